@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test: unit tests in parallel, then
+# the tests that open a window, one at a time, on a private Xvfb display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+"$root/scripts/setup.sh"
+
+build="$root/build-test"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTLE_SANITIZE=ON >/dev/null
+cmake --build "$build"
+
+# Nothing a test does may touch the real user's files.
+scratch=$(mktemp -d /tmp/vantle-test.XXXXXX)
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+
+# OpenAL's silent device: audio installs and plays with no sound card.
+export ALSOFT_DRIVERS=null
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# A private X display for the window tests.
+display_number=$((90 + RANDOM % 400))
+while [[ -e /tmp/.X11-unix/X$display_number || -e /tmp/.X$display_number-lock ]]; do
+    display_number=$((display_number + 1))
+done
+Xvfb ":$display_number" -screen 0 1280x720x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+cleanup() {
+    for f in "$root"/scripts/test.d/*.cleanup; do [[ -e "$f" ]] && source "$f"; done
+    kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+export DISPLAY=":$display_number"
+for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# Per-subsystem set-up (a throwaway database server, fuzzing runs, ...).
+export VANTLE_ROOT="$root" VANTLE_BUILD="$build" VANTLE_SCRATCH="$scratch"
+for f in "$root"/scripts/test.d/*.sh; do
+    [[ -e "$f" ]] && source "$f"
+done
+
+cd "$build"
+ctest --output-on-failure -j 2 -L unit
+ctest --output-on-failure -j 1 -L display
+echo "test: all tests passed"
