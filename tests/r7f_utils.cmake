@@ -1,0 +1,5 @@
+# Framework utilities: random numbers, files, primitives cache, bitmap
+# resampling and depth-projected bitmap drawing.
+vantle_test(rng_test SOURCES rng_test.cpp LIBS r7f)
+vantle_test(file_test SOURCES file_test.cpp LIBS r7f)
+vantle_test(primitives_test SOURCES primitives_test.cpp LIBS r7f)
