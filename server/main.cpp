@@ -1,0 +1,114 @@
+// vantle-server: the self-hostable leaderboard server.
+//
+// Start-up order matters: the stop signals are blocked before any thread
+// exists, so every thread inherits the mask and only the signal thread below
+// receives them (through sigwait, outside any signal handler); then the
+// database is opened and the port bound, each failing with a clear message
+// and exit status 1 before anything is served.
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/log.h"
+#include "server/options.h"
+#include "server/service.h"
+#include "server/store.h"
+
+namespace {
+
+using namespace leaderboard;
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "vantle-server: %s\n", message.c_str());
+    return 1;
+}
+
+// Hides the password of a PostgreSQL URI before it is logged.
+std::string describe_database(const std::string& database)
+{
+    const auto scheme = database.find("://");
+    const auto at = database.find('@');
+    if (scheme == std::string::npos || at == std::string::npos || at < scheme)
+        return database;
+    const auto colon = database.find(':', scheme + 3);
+    if (colon == std::string::npos || colon > at)
+        return database;
+    return database.substr(0, colon + 1) + "***" + database.substr(at);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "vantle-server: %s\nTry 'vantle-server --help'.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    set_log_level(options.log_level);
+
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // A client that hangs up mid-answer must not kill the server.
+    signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<Store, void (*)(Store*)> store(
+        open_store(options.database, options.threads, &error), close_store);
+    if (!store)
+        return fail(error);
+
+    ServiceConfig config;
+    config.limits.max_score = options.max_score;
+    config.inserts_per_minute = options.rate_limit;
+    config.behind_proxy = options.behind_proxy;
+    config.threads = options.threads;
+    std::unique_ptr<Service, void (*)(Service*)> service(create_service(store.get(), config),
+                                                         destroy_service);
+    if (!service)
+        return fail("out of memory");
+    int port = 0;
+    if (!service_bind(service.get(), options.bind, options.port, &port, &error))
+        return fail(error);
+
+    std::atomic<bool> signalled{false};
+    std::thread signal_thread([&] {
+        int received = 0;
+        sigwait(&stop_signals, &received);
+        signalled = true;
+        log_line(LogLevel::info, std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+        service_stop(service.get());
+    });
+
+    const std::string rate = options.rate_limit > 0 ? std::to_string(options.rate_limit) + "/min" : "off";
+    log_line(LogLevel::info, "listening on http://" + options.bind + ":" + std::to_string(port) +
+                                 " (" + store_backend(store.get()) + " " +
+                                 describe_database(options.database) + ", rate limit " + rate + ")");
+    const bool served = service_run(service.get());
+
+    // When serving ended for any other reason, wake the signal thread so it
+    // can be joined: the signal is blocked, so sigwait takes it.
+    if (!signalled)
+        pthread_kill(signal_thread.native_handle(), SIGTERM);
+    signal_thread.join();
+    service.reset();
+    store.reset();
+    if (!served)
+        return fail("the listening socket failed");
+    log_line(LogLevel::info, "stopped");
+    return 0;
+}

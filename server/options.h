@@ -1,0 +1,31 @@
+// The server's command line.
+//
+// Usage: parse_options(argc, argv, &options, &error) fills the options from
+// the defaults and the flags; false means a bad command line, with the reason
+// in error. When options.help is set, print usage_text and exit.
+// Flags take their value as "--flag value" or "--flag=value".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "server/log.h"
+
+namespace leaderboard {
+
+struct Options {
+    std::string bind = "127.0.0.1";               // listen address; loopback unless asked
+    int port = 8787;                              // 0 picks a free port
+    std::string database = "leaderboard.sqlite";  // SQLite file or postgresql:// URI
+    unsigned rate_limit = 30;                     // score submissions per minute per client; 0 = off
+    LogLevel log_level = LogLevel::info;
+    int threads = 16;                             // requests served at once
+    std::uint64_t max_score = 2147483647;         // highest score accepted
+    bool behind_proxy = false;                    // client address from X-Real-IP
+    bool help = false;                            // --help was given
+};
+
+bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
+std::string usage_text(); // the --help text
+
+} // namespace leaderboard

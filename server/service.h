@@ -1,0 +1,44 @@
+// The HTTP service: routes, answers, rate limiting and the request log, on
+// cpp-httplib.
+//
+// Usage: create_service(store, config), service_bind(...) to open the
+// listening socket (port 0 picks a free one and reports it), then
+// service_run(...) blocks serving requests until service_stop is called from
+// another thread. destroy_service accepts null. The store must outlive the
+// service.
+//
+// Routes (GET):
+//   /r7net2/leaderboards/query.php   the top rows of a board, as a table
+//   /r7net2/leaderboards/insert.php  stores one score, answers "ack"
+//   /health                          "ok vantle-server" while the database answers
+// Refused requests get a 4xx status and an "Error: ..." text; storage
+// failures a 503 and an "Error: ..." text.
+#pragma once
+
+#include <string>
+
+#include "server/protocol.h"
+#include "server/store.h"
+
+namespace leaderboard {
+
+struct Service;
+
+struct ServiceConfig {
+    Limits limits;
+    unsigned inserts_per_minute = 30; // per client; 0 turns the rate limit off
+    bool behind_proxy = false;        // take the client address from X-Real-IP
+    int threads = 16;                 // requests served at once
+};
+
+// Life cycle
+Service* create_service(Store* store, const ServiceConfig& config); // null when memory runs out
+void destroy_service(Service* service);                              // null is accepted
+
+// Serving
+bool service_bind(Service* service, const std::string& host, int port, int* bound_port,
+                  std::string* error);  // opens the listening socket
+bool service_run(Service* service);      // serves until stopped; false when listening failed
+void service_stop(Service* service);     // thread-safe; makes service_run return
+
+} // namespace leaderboard

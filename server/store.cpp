@@ -1,0 +1,160 @@
+#include "server/store.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+#include "server/store_backend.h"
+
+namespace leaderboard {
+
+struct Store {
+    std::string database;
+    bool postgres = false;
+    int capacity = 1;
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::vector<std::unique_ptr<Connection>> idle;
+    int open = 0; // connections that exist, idle or lent out
+};
+
+namespace {
+
+bool is_postgres_uri(const std::string& database)
+{
+    return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
+}
+
+std::unique_ptr<Connection> connect(const Store& store, std::string* error)
+{
+    std::unique_ptr<Connection> connection = store.postgres
+                                                  ? connect_postgres(store.database, error)
+                                                  : connect_sqlite(store.database, error);
+    if (connection && !connection->prepare(error))
+        connection.reset();
+    return connection;
+}
+
+// Lends one connection to the caller for the duration of one call, opening a
+// new one while fewer than the capacity exist, otherwise waiting for one to
+// come back. A connection that broke is dropped on return, so the next call
+// reconnects (a restarted PostgreSQL heals without restarting this server).
+class Lease {
+public:
+    explicit Lease(Store& store) : store_(store) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    ~Lease()
+    {
+        if (!connection_)
+            return;
+        std::lock_guard lock(store_.mutex);
+        if (connection_->broken()) {
+            --store_.open;
+            connection_.reset();
+        } else {
+            store_.idle.push_back(std::move(connection_));
+        }
+        store_.returned.notify_one();
+    }
+
+    Connection* get(std::string* error)
+    {
+        {
+            std::unique_lock lock(store_.mutex);
+            store_.returned.wait(lock, [&] { return !store_.idle.empty() || store_.open < store_.capacity; });
+            if (!store_.idle.empty()) {
+                connection_ = std::move(store_.idle.back());
+                store_.idle.pop_back();
+                return connection_.get();
+            }
+            ++store_.open;
+        }
+        connection_ = connect(store_, error);
+        if (!connection_) {
+            std::lock_guard lock(store_.mutex);
+            --store_.open;
+            store_.returned.notify_one();
+        }
+        return connection_.get();
+    }
+
+private:
+    Store& store_;
+    std::unique_ptr<Connection> connection_;
+};
+
+} // namespace
+
+Store* open_store(const std::string& database, int connections, std::string* error)
+{
+    if (database.empty()) {
+        *error = "no database given";
+        return nullptr;
+    }
+    auto store = std::unique_ptr<Store>(new (std::nothrow) Store);
+    if (!store) {
+        *error = "out of memory";
+        return nullptr;
+    }
+    store->database = database;
+    store->postgres = is_postgres_uri(database);
+    store->capacity = connections < 1 ? 1 : connections;
+
+    // The first connection creates the schema before any statement is
+    // prepared against it, and proves the database can be opened at all: a
+    // server that cannot store must fail at start-up, not on the first score.
+    std::unique_ptr<Connection> first = store->postgres ? connect_postgres(database, error)
+                                                        : connect_sqlite(database, error);
+    if (!first || !first->create_schema(error) || !first->prepare(error))
+        return nullptr;
+    store->idle.push_back(std::move(first));
+    store->open = 1;
+    return store.release();
+}
+
+void close_store(Store* store)
+{
+    delete store;
+}
+
+const char* store_backend(const Store* store)
+{
+    return store != nullptr && store->postgres ? "postgresql" : "sqlite";
+}
+
+bool store_insert(Store* store, const InsertRequest& request, std::string* error)
+{
+    if (request.score > max_stored_score) {
+        *error = "score out of range";
+        return false;
+    }
+    Lease lease(*store);
+    Connection* connection = lease.get(error);
+    return connection != nullptr && connection->insert(request, error);
+}
+
+bool store_query(Store* store, const QueryRequest& request, std::vector<Row>* rows,
+                 std::string* error)
+{
+    Lease lease(*store);
+    Connection* connection = lease.get(error);
+    return connection != nullptr && connection->query(request, rows, error);
+}
+
+bool store_ping(Store* store, std::string* error)
+{
+    Lease lease(*store);
+    Connection* connection = lease.get(error);
+    return connection != nullptr && connection->ping(error);
+}
+
+bool store_check(Store* store, std::string* error)
+{
+    Lease lease(*store);
+    Connection* connection = lease.get(error);
+    return connection != nullptr && connection->check(error);
+}
+
+} // namespace leaderboard

@@ -1,0 +1,36 @@
+// One database connection of a store, as each backend implements it.
+//
+// Usage: only store.cpp uses this. A connection is used by one thread at a
+// time; the store pools them. No function throws: database errors come back
+// as false with *error set, and a connection that lost its database says so
+// through broken() so the pool replaces it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/protocol.h"
+
+namespace leaderboard {
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual bool create_schema(std::string* error) = 0; // idempotent; run once per store
+    virtual bool prepare(std::string* error) = 0;       // prepares the statements below
+    virtual bool insert(const InsertRequest& request, std::string* error) = 0;
+    virtual bool query(const QueryRequest& request, std::vector<Row>* rows, std::string* error) = 0;
+    virtual bool ping(std::string* error) = 0;
+    virtual bool check(std::string* error) = 0;
+    virtual bool broken() const = 0; // the connection cannot be used again
+};
+
+// Schema version this server writes; a database marked with a newer one is
+// refused rather than misread.
+constexpr int schema_version = 1;
+
+std::unique_ptr<Connection> connect_sqlite(const std::string& path, std::string* error);
+std::unique_ptr<Connection> connect_postgres(const std::string& uri, std::string* error);
+
+} // namespace leaderboard

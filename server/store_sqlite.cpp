@@ -1,0 +1,279 @@
+// SQLite backend: one database file in write-ahead-log mode.
+//
+// Durability: an INSERT outside an explicit transaction commits when
+// sqlite3_step returns SQLITE_DONE; with synchronous=FULL the log is flushed
+// to disk before that, so an acknowledged row survives a crash of the process
+// and of the machine. Readers never wait for the writer in WAL mode; writers
+// queue behind each other through the busy timeout.
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "server/store_backend.h"
+
+namespace leaderboard {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS scores ("
+    " id INTEGER PRIMARY KEY,"
+    " game TEXT NOT NULL,"
+    " version TEXT NOT NULL,"
+    " mode TEXT NOT NULL,"
+    " option TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " extra TEXT NOT NULL,"
+    " created_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)));"
+    // Serves the top-N query: one board's rows in ranking order, ties by id
+    // (submission order). Ascending queries walk it backwards.
+    "CREATE INDEX IF NOT EXISTS scores_rank"
+    " ON scores (game, version, mode, option, score DESC, id);";
+
+const char* const kInsert =
+    "INSERT INTO scores (game, version, mode, option, name, score, extra)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+
+const char* const kQueryDescending =
+    "SELECT name, score, extra FROM scores"
+    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
+    " ORDER BY score DESC, id ASC LIMIT ?5";
+
+const char* const kQueryAscending =
+    "SELECT name, score, extra FROM scores"
+    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
+    " ORDER BY score ASC, id ASC LIMIT ?5";
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Resets a statement when a call is done with it, whatever path it leaves by,
+// so no read transaction stays open and pins the log.
+class StatementUse {
+public:
+    explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+    ~StatementUse()
+    {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(Database db) : db_(std::move(db)) {}
+
+    bool create_schema(std::string* error) override
+    {
+        int version = 0;
+        if (!read_int("PRAGMA user_version", &version, error))
+            return false;
+        if (version > schema_version) {
+            *error = "the database was made by a newer server (schema " + std::to_string(version) + ")";
+            return false;
+        }
+        return exec(kSchema, error) &&
+               exec(("PRAGMA user_version = " + std::to_string(schema_version)).c_str(), error);
+    }
+
+    bool prepare(std::string* error) override
+    {
+        return prepare_one(kInsert, &insert_, error) &&
+               prepare_one(kQueryDescending, &descending_, error) &&
+               prepare_one(kQueryAscending, &ascending_, error);
+    }
+
+    bool insert(const InsertRequest& request, std::string* error) override
+    {
+        sqlite3_stmt* statement = insert_.get();
+        StatementUse use(statement);
+        if (!bind_board(statement, request.board, error) ||
+            !bind_text(statement, 5, request.name, error) ||
+            !succeeded(sqlite3_bind_int64(statement, 6, static_cast<sqlite3_int64>(request.score)), error) ||
+            !bind_text(statement, 7, request.extra, error))
+            return false;
+        return succeeded(sqlite3_step(statement), error, SQLITE_DONE);
+    }
+
+    bool query(const QueryRequest& request, std::vector<Row>* rows, std::string* error) override
+    {
+        sqlite3_stmt* statement = request.ascend ? ascending_.get() : descending_.get();
+        StatementUse use(statement);
+        if (!bind_board(statement, request.board, error) ||
+            !succeeded(sqlite3_bind_int(statement, 5, request.limit), error))
+            return false;
+        std::vector<Row> result;
+        for (;;) {
+            const int status = sqlite3_step(statement);
+            if (status == SQLITE_DONE)
+                break;
+            if (status != SQLITE_ROW)
+                return succeeded(status, error);
+            Row row;
+            row.name = column_text(statement, 0);
+            const sqlite3_int64 score = sqlite3_column_int64(statement, 1);
+            row.score = score < 0 ? 0 : static_cast<std::uint64_t>(score);
+            row.extra = column_text(statement, 2);
+            result.push_back(std::move(row));
+        }
+        *rows = std::move(result);
+        return true;
+    }
+
+    bool ping(std::string* error) override
+    {
+        int value = 0;
+        return read_int("SELECT 1", &value, error);
+    }
+
+    bool check(std::string* error) override
+    {
+        std::string verdict;
+        if (!read_text("PRAGMA integrity_check", &verdict, error))
+            return false;
+        if (verdict != "ok") {
+            *error = "integrity check failed: " + verdict;
+            return false;
+        }
+        return true;
+    }
+
+    bool broken() const override { return false; }
+
+    bool configure(std::string* error)
+    {
+        // The journal mode is a property of the file; asking for WAL on a
+        // file that is not a database is also where such a file is caught.
+        std::string mode;
+        if (!succeeded(sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs), error) ||
+            !read_text("PRAGMA journal_mode = WAL", &mode, error))
+            return false;
+        if (mode != "wal") {
+            *error = "cannot switch the database to WAL mode (got '" + mode + "')";
+            return false;
+        }
+        return exec("PRAGMA synchronous = FULL", error);
+    }
+
+private:
+    bool succeeded(int status, std::string* error, int expected = SQLITE_OK)
+    {
+        if (status == expected)
+            return true;
+        *error = std::string("sqlite: ") + sqlite3_errmsg(db_.get());
+        return false;
+    }
+
+    bool exec(const char* sql, std::string* error)
+    {
+        char* message = nullptr;
+        if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &message) == SQLITE_OK)
+            return true;
+        *error = std::string("sqlite: ") + (message != nullptr ? message : "unknown error");
+        sqlite3_free(message);
+        return false;
+    }
+
+    bool prepare_one(const char* sql, Statement* out, std::string* error)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (!succeeded(sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
+                   error))
+            return false;
+        out->reset(statement);
+        return true;
+    }
+
+    // Runs a one-row statement and returns its first column as text.
+    bool read_text(const char* sql, std::string* out, std::string* error)
+    {
+        Statement statement;
+        if (!prepare_one(sql, &statement, error))
+            return false;
+        const int status = sqlite3_step(statement.get());
+        if (status != SQLITE_ROW)
+            return succeeded(status, error, SQLITE_ROW);
+        *out = column_text(statement.get(), 0);
+        return true;
+    }
+
+    bool read_int(const char* sql, int* out, std::string* error)
+    {
+        std::string text;
+        if (!read_text(sql, &text, error))
+            return false;
+        *out = std::atoi(text.c_str());
+        return true;
+    }
+
+    bool bind_text(sqlite3_stmt* statement, int index, const std::string& text, std::string* error)
+    {
+        // The request outlives the statement's use, so no copy is needed.
+        return succeeded(sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                       SQLITE_STATIC),
+                     error);
+    }
+
+    bool bind_board(sqlite3_stmt* statement, const Board& board, std::string* error)
+    {
+        return bind_text(statement, 1, board.game, error) &&
+               bind_text(statement, 2, board.version, error) &&
+               bind_text(statement, 3, board.mode, error) &&
+               bind_text(statement, 4, board.option, error);
+    }
+
+    static std::string column_text(sqlite3_stmt* statement, int column)
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const int length = sqlite3_column_bytes(statement, column);
+        return text != nullptr && length > 0 ? std::string(text, static_cast<std::size_t>(length))
+                                             : std::string();
+    }
+
+    Database db_;
+    Statement insert_;
+    Statement descending_;
+    Statement ascending_;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> connect_sqlite(const std::string& path, std::string* error)
+{
+    sqlite3* raw = nullptr;
+    // NOMUTEX: the store lends a connection to one thread at a time.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int status = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    Database db(raw);
+    if (status != SQLITE_OK) {
+        *error = "cannot open SQLite database '" + path + "': " +
+                 (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(status));
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    auto connection = std::make_unique<SqliteConnection>(std::move(db));
+    std::string reason;
+    if (!connection->configure(&reason)) {
+        *error = "cannot use SQLite database '" + path + "': " + reason;
+        return nullptr;
+    }
+    return connection;
+}
+
+} // namespace leaderboard
