@@ -3,17 +3,178 @@
 
 #include <cstdio>
 
-void quib_game_render(void) {}
+#include <allegro5/allegro_font.h>
 
-void quib_board_render(const QUIB_BOARD_RENDER_OPTIONS *) {}
+#include "game/data.h"
+#include "game/menu.h"
+#include "r7f/draw.h"
+#include "r7f/view.h"
+
+namespace {
+
+// The typed guess and the clock at 5 seconds and less.
+ALLEGRO_COLOR guess_color() { return al_map_rgba(255, 255, 0, 255); }
+ALLEGRO_COLOR alarm_color() { return al_map_rgba(255, 0, 0, 255); }
+// Input fields of the title's menus.
+ALLEGRO_COLOR input_color() { return al_map_rgba(255, 255, 0, 255); }
+
+const QUIB_PLAYER &shown_player() { return quib_player[0]; }
+
+// A text drawn as every text of the game screens is: its shadow first.
+void draw_shadowed_center(const ALLEGRO_FONT *font, float x, float y, float shadow_dx, float shadow_dy,
+                          ALLEGRO_COLOR color, const char *text)
+{
+    quib_draw_text_center(font, x + shadow_dx, y + shadow_dy, quib_board_shadow_color(), text);
+    quib_draw_text_center(font, x, y, color, text);
+}
+
+// "Hints: 5" centred on x as one text although label and number differ in colour.
+void draw_counter_line(float x, float y, const char *label, int value)
+{
+    const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT10];
+    char whole[64];
+    char number[32];
+    std::snprintf(whole, sizeof(whole), "%s %d", label, value);
+    std::snprintf(number, sizeof(number), "%d", value);
+    const int w = al_get_text_width(font, whole);
+    const int n = al_get_text_width(font, number);
+    const int left = static_cast<int>(x) - w / 2;
+    quib_draw_text(font, left + 1, y + 1, quib_board_shadow_color(), label);
+    quib_draw_text(font, left, y, quib_board_label_color(), label);
+    quib_draw_text(font, left + w - n + 1, y + 1, quib_board_shadow_color(), number);
+    quib_draw_text(font, left + w - n, y, quib_board_value_color(), number);
+}
+
+void draw_statistics()
+{
+    const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT20];
+    const float x = static_cast<float>(quib_game_stats_x);
+    char text[32];
+    draw_shadowed_center(font, x, 170, 2, 2, quib_board_label_color(), "Score");
+    std::snprintf(text, sizeof(text), "%04d", shown_player().score);
+    draw_shadowed_center(font, x, 194, 2, 2, quib_board_value_color(), text);
+    draw_counter_line(x, 230, "Hints:", shown_player().hints);
+    draw_counter_line(x, 242, "Chances:", shown_player().chances);
+    draw_shadowed_center(font, x, 264, 2, 2, quib_board_label_color(), "High");
+    std::snprintf(text, sizeof(text), "%04d", quib_high_score);
+    draw_shadowed_center(font, x, 288, 2, 2, quib_board_value_color(), text);
+}
+
+void draw_guess()
+{
+    if (quib_game_state == QUIB_GAME_STATE_OVER || quib_current_game_menu == QUIB_GAME_MENU_GAME_OVER) {
+        return;
+    }
+    const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT20];
+    const float x = static_cast<float>(quib_game_stats_x);
+    draw_shadowed_center(font, x, 350, 2, 2, quib_board_label_color(), "Guess");
+    draw_shadowed_center(font, x, 377, 2, 2, guess_color(), shown_player().guess);
+}
+
+void draw_clock()
+{
+    if (quib_game_state != QUIB_GAME_STATE_ENTRY) {
+        return;
+    }
+    const QUIB_BOARD_CLOCK clock = quib_board_clock(quib_game_clock);
+    const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT20];
+    quib_draw_text(font, clock.x + 2, clock.y + 2, quib_board_shadow_color(), clock.text);
+    quib_draw_text(font, clock.x, clock.y, clock.alarm ? alarm_color() : quib_board_value_color(), clock.text);
+}
+
+void draw_board_letters()
+{
+    const ALLEGRO_FONT *font = quib_font[QUIB_FONT_ARIAL36];
+    for (int r = 0; r < QUIB_BOARD_ROWS; r++) {
+        for (int c = 0; c < QUIB_WORD_LENGTH; c++) {
+            const char letter = quib_gameboard[r][c];
+            if (letter == 0) {
+                continue;
+            }
+            const float x = quib_board_cell_x(c);
+            const float y = quib_board_cell_y(r);
+            ALLEGRO_BITMAP *mark = nullptr;
+            if (quib_gameboard_color[r][c] == QUIB_CELL_RIGHT) {
+                mark = quib_image[QUIB_IMAGE_RIGHT];
+            } else if (quib_gameboard_color[r][c] == QUIB_CELL_PRESENT) {
+                mark = quib_image[QUIB_IMAGE_PRESENT];
+            }
+            if (mark) {
+                al_draw_bitmap(mark, x - 30, y + 5, 0);
+            }
+            const char text[2] = {letter, 0};
+            quib_draw_text_center(font, x, y, quib_board_shadow_color(), text);
+            quib_draw_text_center(font, x - 2, y - 2, quib_gameboard_font_color[r][c], text);
+        }
+    }
+}
+
+} // namespace
+
+void quib_game_render(void)
+{
+    const QUIB_BOARD_RENDER_OPTIONS options = {true, true, QUIB_STATE_GAME};
+    quib_board_render(&options);
+}
+
+void quib_board_render(const QUIB_BOARD_RENDER_OPTIONS *options)
+{
+    const ALLEGRO_COLOR white = al_map_rgba_f(1, 1, 1, 1);
+    if (options->select_views) {
+        r7f_select_view(r7f_default_view);
+    }
+    if (quib_image[QUIB_IMAGE_BG]) {
+        r7f_draw_bitmap(quib_image[QUIB_IMAGE_BG], white, 0, 0, 0, 0);
+    }
+    if (options->select_views) {
+        quib_select_view();
+    }
+    if (ALLEGRO_BITMAP *logo = quib_image[QUIB_IMAGE_LOGO]) {
+        r7f_draw_bitmap(logo, white, 320 - al_get_bitmap_width(logo) / 2, quib_game_logo_y, 0, 0);
+    }
+    if (ALLEGRO_BITMAP *board = quib_image[QUIB_IMAGE_GAMEBOARD]) {
+        const float f = options->fade_board ? static_cast<float>(quib_game_board_z) / 640.0f + 1.0f : 1.0f;
+        r7f_draw_bitmap(board, al_map_rgba_f(f, f, f, f), 296, 170, static_cast<float>(quib_game_board_z), 0);
+    }
+    draw_statistics();
+    draw_guess();
+    if (quib_state == options->play_state) {
+        draw_clock();
+        draw_board_letters();
+    }
+    if (quib_current_game_menu >= 0 && quib_current_game_menu < QUIB_MAX_MENUS) {
+        quib_menu_draw(&quib_game_menu[quib_current_game_menu], quib_board_screen_item_color);
+    }
+}
 
 QUIB_BOARD_CLOCK quib_board_clock(int clock)
 {
     QUIB_BOARD_CLOCK result{};
     std::snprintf(result.text, sizeof(result.text), "%2d", (clock + 59) / 60);
+    result.alarm = clock <= 300;
+    result.x = result.alarm ? 596.0f : 592.0f;
+    result.y = 444.0f;
     return result;
 }
 
-float quib_board_cell_x(int column) { return 327.0f + 56.0f * column; }
+float quib_board_cell_x(int column) { return 327.0f + 56.0f * static_cast<float>(column); }
 
-float quib_board_cell_y(int row) { return 166.0f + 56.0f * row; }
+float quib_board_cell_y(int row) { return 166.0f + 56.0f * static_cast<float>(row); }
+
+ALLEGRO_COLOR quib_board_shadow_color(void) { return al_map_rgba(0, 0, 0, 128); }
+ALLEGRO_COLOR quib_board_label_color(void) { return al_map_rgba(96, 255, 96, 255); }
+ALLEGRO_COLOR quib_board_value_color(void) { return al_map_rgba(255, 255, 255, 255); }
+ALLEGRO_COLOR quib_board_item_color(void) { return al_map_rgba(255, 244, 141, 255); }
+
+ALLEGRO_COLOR quib_board_screen_item_color(const QUIB_MENU_ITEM *) { return quib_board_item_color(); }
+
+ALLEGRO_COLOR quib_board_title_item_color(const QUIB_MENU_ITEM *item)
+{
+    if (item->proc) {
+        return quib_board_item_color();
+    }
+    if (item->flags & QUIB_MENU_ITEM_FLAG_INPUT) {
+        return input_color();
+    }
+    return quib_board_label_color();
+}

@@ -1,17 +1,26 @@
 // leaderboard.h - the global leaderboard screen.
 //
 // Usage: entered by setting quib_state to QUIB_STATE_LEADERBOARD once quib_leaderboard
-// holds a downloaded table and quib_current_menu selects the screen's menu (Back from
-// the title; Play Again / Exit after a game, with quib_leaderboard_place marking the
-// player's row). The screen itself makes no network calls.
+// holds a downloaded table and quib_current_menu selects the screen's menu:
+// QUIB_MENU_LEADERBOARD ("Back", drawn over the title) or
+// QUIB_MENU_LEADERBOARD_GAME_OVER ("Play Again", "Exit", drawn over the game, with
+// quib_leaderboard_place marking the player's own row). The screen makes no network
+// calls. Main thread only.
 #pragma once
 
-#include <cstdint>
+#define QUIB_LEADERBOARD_ROWS 10  // rows shown, filled or not
+
+// One row of the table as the screen shows it.
+typedef struct QUIB_LEADERBOARD_ROW {
+    bool filled;      // false: the row shows "..."
+    char name[256];   // the player's name as the server sent it
+    char score[32];   // the decoded score, printed with "%lu"
+} QUIB_LEADERBOARD_ROW;
 
 void quib_leaderboard_logic(void);   // one tick: hover and click on the current menu
 void quib_leaderboard_render(void);  // draws the screen underneath, the overlay, the table and the menu
 
-// Score shown for an encoded leaderboard score.
-unsigned long quib_leaderboard_decode_score(unsigned long encoded);
-// True when row `row` is drawn in the highlight colour at this tick count.
-bool quib_leaderboard_row_highlighted(int row, int place, int logic_counter);
+// Table contents, usable without a display
+QUIB_LEADERBOARD_ROW quib_leaderboard_row(int row);                             // row 0-9 of quib_leaderboard
+unsigned long quib_leaderboard_decode_score(int encoded);                        // the score shown for a score on the wire
+bool quib_leaderboard_row_highlighted(int row, int place, int logic_counter);   // the player's row in its pale-yellow phase

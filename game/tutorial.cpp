@@ -1,5 +1,21 @@
-// tutorial.cpp - the scripted tutorial.
+// tutorial.cpp - the scripted tutorial: a game on a fixed word whose guesses and
+// hint are entered for the player, one click at a time, with a message per step.
 #include "game/tutorial.h"
+
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_primitives.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "game/board.h"
+#include "game/data.h"
+#include "game/game.h"
+#include "game/menu.h"
+#include "game/menu_proc.h"
+#include "game/player.h"
+#include "r7f/r7f.h"
 
 int quib_tutorial_step = 0;
 char quib_tutorial_message[QUIB_TUTORIAL_MESSAGE_LINES][QUIB_TUTORIAL_MESSAGE_LINE_SIZE] = {};
@@ -11,22 +27,426 @@ int quib_tutorial_freeze_clock = 0;
 int quib_tutorial_rtlx = 0, quib_tutorial_rtly = 0;
 int quib_tutorial_rbrx = 0, quib_tutorial_rbry = 0;
 
-void quib_tutorial_start(int) {}
-void quib_tutorial_transition_in_logic(void) {}
-void quib_tutorial_transition_out_logic(void) {}
-void quib_tutorial_logic(void) {}
-void quib_tutorial_core_logic(void) {}
-void quib_tutorial_mode_logic(void) {}
-void quib_tutorial_update_message(void) {}
-void quib_tutorial_clear_message(void) {}
-void quib_tutorial_center_message(void) {}
-void quib_tutorial_proc_step_0(void) {}
-void quib_tutorial_proc_step_1(void) {}
-void quib_tutorial_proc_step_2(void) {}
-void quib_tutorial_proc_step_3(void) {}
-void quib_tutorial_proc_step_4(void) {}
-void quib_tutorial_proc_step_5(void) {}
-void quib_tutorial_proc_step_7(void) {}
-void quib_tutorial_proc_step_8(void) {}
-void quib_tutorial_render(void) {}
-void quib_tutorial_render_message(void) {}
+namespace {
+
+constexpr const char *secret_word = "WORDS";
+constexpr const char *next_word = "PLAYS";  // follows the solved secret word
+
+// Ticks after the hint before its explanation appears.
+constexpr int hint_message_delay = 30;
+
+// The last step: its procedure leaves the tutorial and no message follows it.
+constexpr int last_step = 8;
+constexpr int finished_step = 9;
+
+struct MessageLine {
+    int line;
+    const char *text;
+};
+
+struct Step {
+    int step;
+    void (*proc)(void);
+    const MessageLine *lines;
+    int line_count;
+};
+
+constexpr MessageLine step0_lines[] = {
+    {0, "Welcome to Vantle!"},
+    {2, "This tutorial will teach you how"},
+    {3, "to play the game."},
+    {5, "Click anywhere to proceed."},
+};
+constexpr MessageLine step1_lines[] = {
+    {0, "The object of the game is to try"},
+    {1, "to guess the word so we start by"},
+    {2, "taking a guess."},
+    {4, "Note that entering an invalid"},
+    {5, "word will cost you a chance and"},
+    {6, "will not reveal anything about"},
+    {7, "the word."},
+};
+constexpr MessageLine step2_lines[] = {
+    {0, "Notice the highlighted areas of"},
+    {1, "the game board. Correct letters"},
+    {2, "are highlighted in red. Letters"},
+    {3, "that are in the word but not in"},
+    {4, "the correct place are highlighted"},
+    {5, "in yellow."},
+};
+constexpr MessageLine step3_lines[] = {
+    {0, "Using this information we can"},
+    {1, "narrow down the possible words"},
+    {2, "until we find the correct word."},
+};
+constexpr MessageLine step4_lines[] = {
+    {0, "If you are drawing a blank you"},
+    {1, "might want to use a Hint. A"},
+    {2, "Hint will fill in the next"},
+    {3, "unknown letter for you. You"},
+    {4, "only have 5 Hints so use them"},
+    {5, "wisely."},
+};
+constexpr MessageLine step5_lines[] = {
+    {0, "You only have 5 guesses to"},
+    {1, "figure out the word. If you"},
+    {2, "do not successfully guess the"},
+    {3, "word you lose 1 chance. The"},
+    {4, "game ends when you have lost"},
+    {5, "all 5 of your chances."},
+};
+constexpr MessageLine step6_lines[] = {
+    {0, "The timer in the lower-right"},
+    {1, "corner of the screen tells you"},
+    {2, "how much time you have left to"},
+    {3, "make a guess. If the timer"},
+    {4, "reaches 0 you not only lose a"},
+    {5, "chance, but a new word is chosen"},
+    {6, "as well so act quickly."},
+    {8, "Lets take another guess."},
+};
+constexpr MessageLine step8_lines[] = {
+    {0, "Excellent, we guessed the"},
+    {1, "correct word!"},
+    {3, "Each correct word earns you"},
+    {4, "25 points and a new word to"},
+    {5, "guess. Try and get the high"},
+    {6, "score!"},
+    {8, "Have fun and thank you for"},
+    {9, "playing :)"},
+};
+
+// Step 6 already invites the last guess, so its click runs the procedure that
+// enters it; there is no step 7 message.
+const Step steps[] = {
+    {0, quib_tutorial_proc_step_0, step0_lines, static_cast<int>(std::size(step0_lines))},
+    {1, quib_tutorial_proc_step_1, step1_lines, static_cast<int>(std::size(step1_lines))},
+    {2, quib_tutorial_proc_step_2, step2_lines, static_cast<int>(std::size(step2_lines))},
+    {3, quib_tutorial_proc_step_3, step3_lines, static_cast<int>(std::size(step3_lines))},
+    {4, quib_tutorial_proc_step_4, step4_lines, static_cast<int>(std::size(step4_lines))},
+    {5, quib_tutorial_proc_step_5, step5_lines, static_cast<int>(std::size(step5_lines))},
+    {6, quib_tutorial_proc_step_7, step6_lines, static_cast<int>(std::size(step6_lines))},
+    {8, quib_tutorial_proc_step_8, step8_lines, static_cast<int>(std::size(step8_lines))},
+};
+
+const Step *find_step(int step)
+{
+    for (const Step &s : steps) {
+        if (s.step == step) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+ALLEGRO_COLOR white() { return al_map_rgba(255, 255, 255, 255); }
+
+void copy_word(char *destination, const char *word)
+{
+    std::snprintf(destination, QUIB_WORD_BUFFER_SIZE, "%s", word);
+}
+
+// Every step moves on the same way; `hide` keeps the message back until the
+// action it started has finished.
+void advance(int next_step, bool hide)
+{
+    quib_tutorial_step = next_step;
+    quib_tutorial_freeze_clock = 1;
+    quib_tutorial_update_message();
+    quib_tutorial_center_message();
+    if (hide) {
+        quib_tutorial_show_text = 0;
+    }
+}
+
+// What Enter does during entry, with the word already typed.
+void enter_guess(const char *word)
+{
+    QUIB_PLAYER &player = quib_player[0];
+    std::snprintf(player.guess, sizeof(player.guess), "%s", word);
+    quib_game_enter_guess();
+}
+
+// The secret word is written into its row letter by letter, each letter lit
+// for a moment; afterwards the next word begins or the tutorial game is over.
+void reveal_tick()
+{
+    const int row = quib_game_check_current_guess;
+    const int t = ++quib_game_ticker;
+    const bool row_on_board = row >= 0 && row < QUIB_BOARD_SIZE;
+    if (row_on_board && t % 5 == 0 && t >= 5 && t <= 25) {
+        const int i = t / 5 - 1;
+        quib_play_sample(QUIB_SAMPLE_TYPE);
+        quib_gameboard_font_color[row][i] = al_map_rgba(255, 244, 141, 255);
+        quib_gameboard[row][i] = quib_word[i];
+    }
+    if (row_on_board && t % 5 == 0 && t >= 15 && t <= 35) {
+        quib_gameboard_font_color[row][t / 5 - 3] = white();
+    }
+    if (t <= QUIB_GAME_REVEAL_END_TICKS) {
+        return;
+    }
+    if (quib_player[0].chances > 0) {
+        // The next word is always the same and the high score is left alone.
+        quib_game_begin_word(next_word);
+        if (quib_tutorial_step == last_step) {
+            quib_tutorial_show_text = 1;
+        }
+    } else {
+        quib_game_state = QUIB_GAME_STATE_OVER;
+        quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
+    }
+}
+
+// Moves the statistics column and in-game menus 0 and 1 together.
+void move_stats(int dx)
+{
+    quib_game_stats_x += dx;
+    quib_game_menu[QUIB_GAME_MENU_PLAY].x += dx;
+    quib_game_menu[QUIB_GAME_MENU_GAME_OVER].x += dx;
+}
+
+} // namespace
+
+void quib_tutorial_start(int mode)
+{
+    for (QUIB_PLAYER &player : quib_player) {
+        quib_reset_player(&player);
+    }
+    quib_current_game_menu = QUIB_GAME_MENU_PLAY;
+    quib_game_settings.mode = mode;
+    quib_game_settings.players = 1;
+    quib_player[0].chances = QUIB_GAME_START_CHANCES;
+    quib_player[0].hints = QUIB_GAME_START_HINTS;
+    quib_current_player = 0;
+    quib_last_word[0] = 0;
+    quib_game_clear_board();
+    copy_word(quib_word, secret_word);
+    quib_gameboard[0][0] = quib_word[0];
+    const unsigned char known[QUIB_WORD_LENGTH] = {1, 0, 0, 0, 0};
+    std::memcpy(quib_game_is_correct, known, sizeof(known));
+    quib_game_ticker = 0;
+    quib_game_state = QUIB_GAME_STATE_NEW_WORD;
+    quib_game_clock = QUIB_GAME_CLOCK_TICKS;
+    quib_tutorial_step = 0;
+    quib_tutorial_show_text = 1;
+    quib_tutorial_freeze_clock = 1;
+    quib_tutorial_timer = 0;
+    quib_tutorial_update_message();
+    quib_tutorial_center_message();
+}
+
+void quib_tutorial_transition_in_logic(void)
+{
+    bool moved = false;
+    if (quib_game_logo_y > 35) {
+        quib_game_logo_y--;
+        moved = true;
+    }
+    if (quib_game_stats_x < 150) {
+        move_stats(14);
+        moved = true;
+    }
+    if (quib_game_board_z < 0) {
+        quib_game_board_z += 20;
+        moved = true;
+    }
+    if (!moved) {
+        quib_state = QUIB_STATE_TUTORIAL;
+    }
+}
+
+void quib_tutorial_transition_out_logic(void)
+{
+    bool moved = false;
+    if (quib_game_logo_y < 70) {
+        quib_game_logo_y++;
+        moved = true;
+    }
+    if (quib_game_stats_x > -320) {
+        move_stats(-14);
+        moved = true;
+    }
+    if (quib_game_board_z > -640) {
+        quib_game_board_z -= 20;
+        moved = true;
+    }
+    if (!moved) {
+        quib_state = QUIB_STATE_TITLE;
+    }
+}
+
+void quib_tutorial_logic(void)
+{
+    if (quib_current_game_menu >= 0 && quib_current_game_menu < QUIB_MAX_MENUS) {
+        quib_game_menu[quib_current_game_menu].hover = -1;
+    }
+    // A click anywhere advances, but only while a message waits for it; a press
+    // while the message is hidden is used up all the same.
+    if (r7f_mouse_button[0] && quib_mouse_clicked == 0) {
+        quib_mouse_clicked = 1;
+        if (quib_tutorial_proc && quib_tutorial_show_text) {
+            quib_play_sample(QUIB_SAMPLE_HOVER);
+            quib_tutorial_proc();
+        }
+    }
+    if (quib_tutorial_timer > 0) {
+        quib_tutorial_timer--;
+        if (quib_tutorial_timer == 0) {
+            quib_tutorial_show_text = 1;
+        }
+    }
+    quib_tutorial_ticker++;
+    quib_tutorial_core_logic();
+    quib_tutorial_mode_logic();
+}
+
+void quib_tutorial_core_logic(void)
+{
+    switch (quib_game_state) {
+    case QUIB_GAME_STATE_ENTRY:
+        // The clock never runs and no key is read while the script holds it.
+        if (!quib_tutorial_freeze_clock) {
+            quib_game_core_logic();
+        }
+        break;
+    case QUIB_GAME_STATE_REVEAL:
+        reveal_tick();
+        break;
+    default:
+        quib_game_core_logic();
+        break;
+    }
+}
+
+void quib_tutorial_mode_logic(void)
+{
+    const int state = quib_game_state;
+    const int menu = quib_current_game_menu;
+    quib_game_mode_logic();
+    // Losing the last chance ends the tutorial game at once: there is no upload.
+    const bool last_chance_lost = quib_current_game_menu == QUIB_GAME_MENU_INACTIVE && menu != QUIB_GAME_MENU_INACTIVE;
+    if (last_chance_lost) {
+        quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
+    } else if (state == QUIB_GAME_STATE_WRONG && (quib_tutorial_step == 2 || quib_tutorial_step == 4)) {
+        quib_tutorial_show_text = 1;
+    }
+}
+
+void quib_tutorial_update_message(void)
+{
+    if (quib_tutorial_step > last_step) {
+        return;
+    }
+    quib_tutorial_clear_message();
+    const Step *step = find_step(quib_tutorial_step);
+    if (!step) {
+        return;
+    }
+    for (int i = 0; i < step->line_count; i++) {
+        std::snprintf(quib_tutorial_message[step->lines[i].line], QUIB_TUTORIAL_MESSAGE_LINE_SIZE, "%s",
+                      step->lines[i].text);
+    }
+    quib_tutorial_proc = step->proc;
+}
+
+void quib_tutorial_clear_message(void)
+{
+    for (auto &line : quib_tutorial_message) {
+        line[0] = 0;
+    }
+}
+
+void quib_tutorial_center_message(void)
+{
+    const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT10];
+    int w = 0;
+    int last_line = -1;
+    for (int i = 0; i < QUIB_TUTORIAL_MESSAGE_LINES; i++) {
+        const char *line = quib_tutorial_message[i];
+        if (line[0] == 0) {
+            continue;
+        }
+        last_line = i;
+        if (font) {
+            const int width = al_get_text_width(font, line);
+            w = width > w ? width : w;
+        }
+    }
+    const int h = 20 * (last_line + 1);
+    quib_tutorial_rtlx = 312 - w / 2;
+    quib_tutorial_rbrx = quib_tutorial_rtlx + w + 15;
+    quib_tutorial_rtly = 232 - h / 2;
+    quib_tutorial_rbry = quib_tutorial_rtly + h + 15;
+}
+
+void quib_tutorial_proc_step_0(void) { advance(1, false); }
+
+void quib_tutorial_proc_step_1(void)
+{
+    enter_guess("WEIRD");
+    advance(2, true);
+}
+
+void quib_tutorial_proc_step_2(void) { advance(3, false); }
+
+void quib_tutorial_proc_step_3(void)
+{
+    enter_guess("WATER");
+    advance(4, true);
+}
+
+void quib_tutorial_proc_step_4(void)
+{
+    quib_menu_proc_game_main_bonus_letter();
+    quib_tutorial_timer = hint_message_delay;
+    advance(5, true);
+}
+
+void quib_tutorial_proc_step_5(void) { advance(6, false); }
+
+void quib_tutorial_proc_step_7(void)
+{
+    enter_guess("WORDS");
+    advance(last_step, true);
+}
+
+void quib_tutorial_proc_step_8(void)
+{
+    quib_menu_proc_game_main_quit();
+    advance(finished_step, false);
+}
+
+void quib_tutorial_render(void)
+{
+    const QUIB_BOARD_RENDER_OPTIONS options = {false, false, QUIB_STATE_TUTORIAL};
+    quib_board_render(&options);
+    al_hold_bitmap_drawing(false);
+    if (quib_state == QUIB_STATE_TUTORIAL && quib_tutorial_show_text) {
+        quib_tutorial_render_message();
+    }
+}
+
+void quib_tutorial_render_message(void)
+{
+    const float l = static_cast<float>(quib_tutorial_rtlx);
+    const float t = static_cast<float>(quib_tutorial_rtly);
+    const float r = static_cast<float>(quib_tutorial_rbrx);
+    const float b = static_cast<float>(quib_tutorial_rbry);
+    al_draw_filled_rectangle(0, 0, 639, 479, al_map_rgba(0, 0, 0, 64));
+    al_draw_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, 255), 0);
+    al_draw_filled_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, 128));
+    const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT10];
+    for (int i = 0; i < QUIB_TUTORIAL_MESSAGE_LINES; i++) {
+        const char *line = quib_tutorial_message[i];
+        if (line[0] == 0 || !font) {
+            continue;
+        }
+        const float dy = 20.0f * static_cast<float>(i);
+        quib_draw_text(font, l + 10, t + 10 + dy, quib_board_shadow_color(), line);
+        quib_draw_text(font, l + 8, t + 8 + dy, white(), line);
+    }
+    if ((quib_tutorial_ticker / 10) % 2 == 0) {
+        al_draw_filled_rectangle(r - 10, b - 10, r - 4, b - 4, white());
+    }
+}
