@@ -1,0 +1,423 @@
+// Requests through libcurl's easy interface and the parser of the
+// leaderboard service's plain-text answers.
+#include "r7net/r7net.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace
+{
+
+// The body buffer grows in whole blocks and always keeps a zero after the
+// received bytes, so it can be handed out as text without copying.
+constexpr std::size_t body_block = 4096;
+
+// Leaderboard answers are a few kilobytes; a server that keeps sending is
+// cut off long before it can exhaust memory within the time-out.
+constexpr std::size_t body_limit = 64u * 1024u * 1024u;
+
+constexpr long request_timeout_seconds = 10;
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+
+struct CurlDeleter
+{
+    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+};
+
+struct CurlTextDeleter
+{
+    void operator()(char *text) const { curl_free(text); }
+};
+
+struct DataDeleter
+{
+    void operator()(R7NET_DATA *data) const { r7net_destroy_data(data); }
+};
+
+using DataPtr = std::unique_ptr<R7NET_DATA, DataDeleter>;
+
+// Heap copy of `length` bytes plus a terminating zero, released with free().
+char *copy_text(const char *text, std::size_t length)
+{
+    char *copy = static_cast<char *>(std::malloc(length + 1));
+    if (!copy)
+        return nullptr;
+    if (length > 0)
+        std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+// Percent-encodes every byte but ASCII letters, digits and "-._~" into a
+// heap copy released with free().
+char *encode(const char *text)
+{
+    std::size_t length = std::strlen(text);
+    if (length > INT_MAX)
+        return nullptr;
+    // The handle argument is not used for escaping by the libcurl we build on.
+    std::unique_ptr<char, CurlTextDeleter> escaped(curl_easy_escape(nullptr, text, static_cast<int>(length)));
+    if (!escaped)
+        return nullptr;
+    return copy_text(escaped.get(), std::strlen(escaped.get()));
+}
+
+struct Body
+{
+    std::unique_ptr<char, FreeDeleter> data;
+    std::size_t length = 0;
+    std::size_t capacity = 0;
+};
+
+// Smallest multiple of the block size greater than `needed`.
+std::size_t block_capacity(std::size_t needed)
+{
+    return (needed / body_block + 1) * body_block;
+}
+
+// libcurl calls this for every received chunk; taking fewer bytes than given
+// makes it abort the transfer.
+size_t receive_body(char *chunk, size_t size, size_t count, void *user)
+{
+    Body *body = static_cast<Body *>(user);
+    if (count != 0 && size > SIZE_MAX / count)
+        return 0;
+    std::size_t n = size * count;
+    if (n > body_limit || body->length > body_limit - n)
+        return 0;
+    if (body->length + n + 1 >= body->capacity) {
+        std::size_t capacity = block_capacity(body->length + n + 1);
+        char *grown = static_cast<char *>(std::realloc(body->data.get(), capacity));
+        if (!grown)
+            return 0;
+        body->data.release();
+        body->data.reset(grown);
+        body->capacity = capacity;
+    }
+    if (n > 0)
+        std::memcpy(body->data.get() + body->length, chunk, n);
+    body->length += n;
+    body->data.get()[body->length] = '\0';
+    return n;
+}
+
+// The url, then "?name=value" for the first argument and "&name=value" for
+// every later one; nothing when the list is malformed.
+std::optional<std::string> build_request_url(const char *url, const R7NET_ARGUMENTS *arguments)
+{
+    std::string request(url);
+    if (!arguments)
+        return request;
+    if (arguments->count < 0 || arguments->count > R7NET_MAX_ARGUMENTS)
+        return std::nullopt;
+    std::size_t size = request.size() + 1;
+    for (int i = 0; i < arguments->count; ++i) {
+        if (!arguments->key[i] || !arguments->value[i])
+            return std::nullopt;
+        size += std::strlen(arguments->key[i]) + std::strlen(arguments->value[i]) + 2;
+    }
+    request.reserve(size);
+    for (int i = 0; i < arguments->count; ++i) {
+        request += i == 0 ? '?' : '&';
+        request += arguments->key[i];
+        request += '=';
+        request += arguments->value[i];
+    }
+    return request;
+}
+
+// One line of an answer: `length` characters from `begin`, and where the next
+// line starts. Only a CR directly followed by LF ends a line; the search stops
+// at the text's terminating zero.
+struct Line
+{
+    const char *begin;
+    std::size_t length;
+    const char *next;
+};
+
+std::optional<Line> read_line(const char *position)
+{
+    const char *cr = std::strchr(position, '\r');
+    if (!cr || cr[1] != '\n')
+        return std::nullopt;
+    return Line{position, static_cast<std::size_t>(cr - position), cr + 2};
+}
+
+// A field line: one leading character, the name up to the first ':' after
+// it, one more character, then the value to the end of the line.
+struct FieldText
+{
+    std::string_view name;
+    std::string_view value;
+};
+
+std::optional<FieldText> split_field(std::string_view line)
+{
+    if (line.size() < 2)
+        return std::nullopt;
+    std::size_t colon = line.find(':', 1);
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    FieldText field;
+    field.name = line.substr(1, colon - 1);
+    if (colon + 2 < line.size())
+        field.value = line.substr(colon + 2);
+    return field;
+}
+
+struct TableShape
+{
+    std::size_t entries = 0; // runs of field lines closed by an empty line
+    std::size_t fields = 0;  // most field lines in one entry
+    bool has_empty_line = false;
+};
+
+// Walks the lines after the header and hands every field line that belongs
+// to an entry to `store` (entry index, slot index, field). An entry is a run
+// of field lines after an empty line and closed by another; lines before the
+// first empty line or after the last one belong to none, a run of empty lines
+// separates like one, and a line without ':' is no field. Walking stops at
+// the first line that does not end in CR LF. Counting and storing both walk
+// through here, so they agree on every text.
+template <typename Store>
+TableShape walk_table(const char *position, Store store)
+{
+    TableShape shape;
+    bool after_empty_line = false;
+    std::size_t slot = 0;
+    while (std::optional<Line> line = read_line(position)) {
+        position = line->next;
+        if (line->length == 0) {
+            if (after_empty_line && slot > 0) {
+                ++shape.entries;
+                shape.fields = std::max(shape.fields, slot);
+            }
+            after_empty_line = true;
+            shape.has_empty_line = true;
+            slot = 0;
+            continue;
+        }
+        std::optional<FieldText> field = split_field(std::string_view(line->begin, line->length));
+        if (!field || !after_empty_line)
+            continue;
+        store(shape.entries, slot, *field);
+        ++slot;
+    }
+    return shape;
+}
+
+bool begins_with(const char *text, std::string_view prefix)
+{
+    return std::strncmp(text, prefix.data(), prefix.size()) == 0;
+}
+
+R7NET_DATA *parse(const char *text)
+{
+    DataPtr data(static_cast<R7NET_DATA *>(std::calloc(1, sizeof(R7NET_DATA))));
+    if (!data)
+        return nullptr;
+
+    // Acknowledgements and errors are kept whole and not read further.
+    if (begins_with(text, "Error") || begins_with(text, "ack")) {
+        data->header = copy_text(text, std::strlen(text));
+        return data->header ? data.release() : nullptr;
+    }
+
+    std::optional<Line> header = read_line(text);
+    if (!header)
+        return nullptr;
+    TableShape shape = walk_table(header->next, [](std::size_t, std::size_t, const FieldText &) {});
+    if (!shape.has_empty_line || shape.entries > INT_MAX || shape.fields > INT_MAX)
+        return nullptr;
+
+    data->header = copy_text(header->begin, header->length);
+    if (!data->header)
+        return nullptr;
+    if (shape.entries > 0) {
+        data->entry = static_cast<R7NET_DATA_ENTRY **>(std::calloc(shape.entries, sizeof(R7NET_DATA_ENTRY *)));
+        if (!data->entry)
+            return nullptr;
+        data->entries = static_cast<int>(shape.entries);
+        for (std::size_t e = 0; e < shape.entries; ++e) {
+            R7NET_DATA_ENTRY *entry = static_cast<R7NET_DATA_ENTRY *>(std::calloc(1, sizeof(R7NET_DATA_ENTRY)));
+            if (!entry)
+                return nullptr;
+            data->entry[e] = entry;
+            entry->field = static_cast<R7NET_DATA_FIELD **>(std::calloc(shape.fields, sizeof(R7NET_DATA_FIELD *)));
+            if (!entry->field)
+                return nullptr;
+            entry->fields = static_cast<int>(shape.fields);
+            for (std::size_t f = 0; f < shape.fields; ++f) {
+                entry->field[f] = static_cast<R7NET_DATA_FIELD *>(std::calloc(1, sizeof(R7NET_DATA_FIELD)));
+                if (!entry->field[f])
+                    return nullptr;
+            }
+        }
+    }
+
+    bool stored = true;
+    walk_table(header->next, [&](std::size_t e, std::size_t f, const FieldText &field) {
+        // Field lines after the last empty line reach here with an entry
+        // index one past the table.
+        if (e >= shape.entries || f >= shape.fields)
+            return;
+        R7NET_DATA_FIELD *slot = data->entry[e]->field[f];
+        slot->name = copy_text(field.name.data(), field.name.size());
+        slot->data = copy_text(field.value.data(), field.value.size());
+        if (!slot->name || !slot->data)
+            stored = false;
+    });
+    return stored ? data.release() : nullptr;
+}
+
+} // namespace
+
+R7NET_ARGUMENTS *r7net_create_arguments(void)
+{
+    return static_cast<R7NET_ARGUMENTS *>(std::calloc(1, sizeof(R7NET_ARGUMENTS)));
+}
+
+bool r7net_add_argument(R7NET_ARGUMENTS *arguments, const char *name, const char *value)
+{
+    if (!arguments || !name || !value)
+        return false;
+    if (arguments->count < 0 || arguments->count >= R7NET_MAX_ARGUMENTS)
+        return false;
+    std::unique_ptr<char, FreeDeleter> key(encode(name));
+    std::unique_ptr<char, FreeDeleter> encoded_value(encode(value));
+    if (!key || !encoded_value)
+        return false;
+    arguments->key[arguments->count] = key.release();
+    arguments->value[arguments->count] = encoded_value.release();
+    ++arguments->count;
+    return true;
+}
+
+void r7net_destroy_arguments(R7NET_ARGUMENTS *arguments)
+{
+    if (!arguments)
+        return;
+    // Every slot is released, not only the first `count`: the list is
+    // zero-filled at creation, so unused slots hold null.
+    for (int i = 0; i < R7NET_MAX_ARGUMENTS; ++i) {
+        std::free(arguments->key[i]);
+        std::free(arguments->value[i]);
+    }
+    std::free(arguments);
+}
+
+char *r7net_get_raw_data(const char *url, const R7NET_ARGUMENTS *arguments)
+{
+    if (!url)
+        return nullptr;
+    try {
+        Body body;
+        body.data.reset(static_cast<char *>(std::calloc(body_block, 1)));
+        if (!body.data)
+            return nullptr;
+        body.capacity = body_block;
+        std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+        if (!handle)
+            return nullptr;
+
+        std::optional<std::string> request = build_request_url(url, arguments);
+        if (!request)
+            return nullptr;
+
+        if (curl_easy_setopt(handle.get(), CURLOPT_URL, request->c_str()) != CURLE_OK ||
+            curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, receive_body) != CURLE_OK ||
+            curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &body) != CURLE_OK ||
+            curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, request_timeout_seconds) != CURLE_OK)
+            return nullptr;
+        if (curl_easy_perform(handle.get()) != CURLE_OK)
+            return nullptr;
+        return body.data.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+R7NET_DATA *r7net_get_data(const char *url, const R7NET_ARGUMENTS *arguments)
+{
+    std::unique_ptr<char, FreeDeleter> body(r7net_get_raw_data(url, arguments));
+    if (!body)
+        return nullptr;
+    return r7net_get_data_from_string(body.get());
+}
+
+R7NET_DATA *r7net_get_data_from_string(const char *text)
+{
+    if (!text)
+        return nullptr;
+    try {
+        return parse(text);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void r7net_destroy_data(R7NET_DATA *data)
+{
+    if (!data)
+        return;
+    if (data->entry) {
+        for (int e = 0; e < data->entries; ++e) {
+            R7NET_DATA_ENTRY *entry = data->entry[e];
+            if (!entry)
+                continue;
+            if (entry->field) {
+                for (int f = 0; f < entry->fields; ++f) {
+                    if (!entry->field[f])
+                        continue;
+                    std::free(entry->field[f]->name);
+                    std::free(entry->field[f]->data);
+                    std::free(entry->field[f]);
+                }
+                std::free(entry->field);
+            }
+            std::free(entry);
+        }
+        std::free(data->entry);
+    }
+    std::free(data->header);
+    std::free(data);
+}
+
+const char *r7net_get_error(const R7NET_DATA *data)
+{
+    // "Error" and the two characters after it are not part of the message.
+    if (!data || !data->header || !begins_with(data->header, "Error") || std::strlen(data->header) <= 7)
+        return nullptr;
+    return data->header + 7;
+}
+
+const char *r7net_get_data_entry_field(const R7NET_DATA *data, int entry_index, const char *name)
+{
+    if (!data || !name || !data->entry || entry_index < 0 || entry_index >= data->entries)
+        return nullptr;
+    const R7NET_DATA_ENTRY *entry = data->entry[entry_index];
+    if (!entry || !entry->field)
+        return nullptr;
+    for (int f = 0; f < entry->fields; ++f) {
+        const R7NET_DATA_FIELD *field = entry->field[f];
+        if (field && field->name && std::strcmp(field->name, name) == 0)
+            return field->data;
+    }
+    return nullptr;
+}
