@@ -35,6 +35,7 @@ void app_render(void * data);          // once per frame: the screen's drawing i
 // Pieces of the start-up
 ALLEGRO_FONT * load_font(const char * file_name);      // colour-keyed bitmap font, characters 32-126; null on failure
 void quib_font_key_color(unsigned char * r, unsigned char * g, unsigned char * b, unsigned char * a); // one pixel of the font keying, in place
-void quib_draw_load_bar(const QUIB_LOAD_BAR * bar, int progress); // one progress frame in display pixels, then a flip
+void quib_draw_load_bar(const QUIB_LOAD_BAR * bar, int progress); // one progress frame on the display, then a flip
+void quib_draw_load_bar_frame(const QUIB_LOAD_BAR * bar, int progress); // the same frame onto the current target, no flip
 void quib_read_settings(void);         // player name, upload option and server address from "Game", writing defaults
 bool quib_data_file_name(const char * file_name, char * buffer, int buffer_size); // file_name in the per-user data directory

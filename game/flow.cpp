@@ -1,0 +1,310 @@
+// flow.cpp - whole games: starting one, the rules that follow each evaluated
+// guess, the end of a game with the leaderboard, and the screen's slides.
+#include <cstring>
+
+#include "game/data.h"
+#include "game/dictionary.h"
+#include "game/game.h"
+#include "game/menu.h"
+#include "game/player.h"
+#include "r7f/r7f.h"
+#include "r7net/leaderboard.h"
+
+namespace
+{
+
+// Slide positions of the game screen and the speed of each element.
+constexpr int LOGO_Y_IN = 35;
+constexpr int LOGO_Y_OUT = 70;
+constexpr int STATS_X_IN = 150;   // the column moves while left of this (it stops at 156)
+constexpr int STATS_X_OUT = -320;
+constexpr int STATS_STEP = 14;
+constexpr int BOARD_Z_IN = 0;
+constexpr int BOARD_Z_OUT = -640;
+constexpr int BOARD_STEP = 20;
+constexpr int SLIDING_GAME_MENUS = 3; // in-game menus 0-2 move with the statistics
+
+QUIB_PLAYER & current_player()
+{
+	return quib_player[quib_current_player];
+}
+
+void move_game_menus(int dx)
+{
+	for(int menu = 0; menu < SLIDING_GAME_MENUS; menu++)
+	{
+		quib_game_menu[menu].x += dx;
+	}
+}
+
+void return_to_entry()
+{
+	quib_game_state = QUIB_GAME_STATE_ENTRY;
+	quib_game_ticker = 0;
+	quib_game_clock = QUIB_GAME_CLOCK_TICKS;
+}
+
+void solved()
+{
+	quib_play_sample(QUIB_SAMPLE_CORRECT);
+	quib_game_state = QUIB_GAME_STATE_REVEAL;
+}
+
+void wrong()
+{
+	QUIB_PLAYER & player = current_player();
+	if(player.current_guess <= QUIB_BOARD_ROWS - 1)
+	{
+		player.guess[0] = 0;
+		player.guess_pos = 0;
+		quib_game_prepare_row(player.current_guess);
+		return_to_entry();
+		return;
+	}
+	// Every row is used: the word is lost and, after a pause, revealed in the
+	// bottom row that the shift has emptied.
+	player.chances--;
+	quib_game_shift_board_up();
+	quib_play_sample(QUIB_SAMPLE_INCORRECT);
+	quib_game_state = QUIB_GAME_STATE_REVEAL;
+	quib_game_ticker = -QUIB_GAME_REVEAL_PAUSE_TICKS;
+	quib_game_check_current_guess = QUIB_BOARD_ROWS - 1;
+	if(player.chances <= 0)
+	{
+		quib_current_game_menu = QUIB_GAME_MENU_INACTIVE;
+	}
+}
+
+void invalid()
+{
+	QUIB_PLAYER & player = current_player();
+	player.chances--;
+	if(player.chances > 0)
+	{
+		player.current_guess--;
+		quib_game_prepare_row(player.current_guess);
+		return_to_entry();
+		return;
+	}
+	if(quib_game_check_current_guess > QUIB_BOARD_ROWS - 2)
+	{
+		quib_game_shift_board_up();
+		quib_game_check_current_guess = QUIB_BOARD_ROWS - 1;
+	}
+	else
+	{
+		quib_game_check_current_guess++;
+	}
+	quib_game_state = QUIB_GAME_STATE_REVEAL;
+	quib_current_game_menu = QUIB_GAME_MENU_INACTIVE;
+	quib_game_ticker = 0;
+}
+
+void bonus_letter()
+{
+	QUIB_PLAYER & player = current_player();
+	int row = player.current_guess;
+	if(player.hints > 0)
+	{
+		bool granted = quib_game_give_bonus_letter();
+		// Requests are only accepted while a guess is typed, so the row is one
+		// of the board's; the check keeps any other path off the spare memory.
+		if(row >= 0 && row < QUIB_BOARD_ROWS)
+		{
+			for(int column = 0; column < QUIB_WORD_LENGTH; column++)
+			{
+				if(quib_game_is_correct[column])
+				{
+					quib_gameboard[row][column] = quib_word[column];
+				}
+			}
+		}
+		if(granted)
+		{
+			quib_play_sample(QUIB_SAMPLE_HINT);
+			quib_game_clock = QUIB_GAME_CLOCK_TICKS;
+			player.hints--;
+		}
+	}
+	quib_game_state = QUIB_GAME_STATE_ENTRY;
+	quib_game_ticker = 0;
+}
+
+void show_game_over_menu()
+{
+	quib_game_state = QUIB_GAME_STATE_OVER;
+	quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
+}
+
+int find_own_entry(const R7NET_LEADERBOARD * board, const char * name, unsigned long encoded)
+{
+	int rows = board->entries < QUIB_LEADERBOARD_ENTRIES ? board->entries : QUIB_LEADERBOARD_ENTRIES;
+	if(!board->entry)
+	{
+		return -1;
+	}
+	for(int i = 0; i < rows; i++)
+	{
+		const R7NET_LEADERBOARD_ENTRY * entry = board->entry[i];
+		if(entry && entry->score >= 0 && (unsigned long)entry->score == encoded && std::strcmp(entry->name, name) == 0)
+		{
+			return i;
+		}
+	}
+	return -1;
+}
+
+} // namespace
+
+void quib_game_start(int mode)
+{
+	for(QUIB_PLAYER & player : quib_player)
+	{
+		quib_reset_player(&player);
+	}
+	quib_current_game_menu = QUIB_GAME_MENU_PLAY;
+	quib_game_settings.mode = mode;
+	quib_game_settings.players = 1;
+	quib_player[0].chances = QUIB_GAME_START_CHANCES;
+	quib_player[0].hints = QUIB_GAME_START_HINTS;
+	quib_current_player = 0;
+	quib_last_word[0] = 0;
+	quib_game_clear_board();
+	std::memset(quib_word, 0, sizeof(quib_word));
+	int index = quib_dictionary_choose_word(quib_dictionary);
+	if(quib_dictionary && index >= 0 && index < quib_dictionary->count && index < QUIB_DICTIONARY_MAX_WORDS)
+	{
+		std::memcpy(quib_word, quib_dictionary->word[index], QUIB_WORD_LENGTH);
+	}
+	std::memset(quib_game_is_correct, 0, sizeof(quib_game_is_correct));
+	quib_game_is_correct[0] = 1;
+	quib_gameboard[0][0] = quib_word[0];
+	quib_game_ticker = 0;
+	quib_game_state = QUIB_GAME_STATE_NEW_WORD;
+	quib_game_clock = QUIB_GAME_CLOCK_TICKS;
+}
+
+void quib_game_logic(void)
+{
+	quib_menu_screen_logic(quib_game_menu, &quib_current_game_menu);
+	quib_game_core_logic();
+	quib_game_mode_logic();
+}
+
+void quib_game_mode_logic(void)
+{
+	switch(quib_game_state)
+	{
+		case QUIB_GAME_STATE_SOLVED:
+			solved();
+			break;
+		case QUIB_GAME_STATE_WRONG:
+			wrong();
+			break;
+		case QUIB_GAME_STATE_INVALID:
+			invalid();
+			break;
+		case QUIB_GAME_STATE_BONUS_LETTER:
+			bonus_letter();
+			break;
+		default:
+			break;
+	}
+}
+
+void quib_game_end(void)
+{
+	QUIB_PLAYER & player = current_player();
+	if(!quib_option[QUIB_OPTION_UPLOAD_SCORES])
+	{
+		show_game_over_menu();
+		return;
+	}
+	// The requests block; with the timer stopped no ticks pile up meanwhile.
+	if(r7f_timer)
+	{
+		al_stop_timer(r7f_timer);
+	}
+	char insert_url[QUIB_LEADERBOARD_URL_SIZE];
+	char query_url[QUIB_LEADERBOARD_URL_SIZE];
+	bool have_urls = quib_leaderboard_address(QUIB_LEADERBOARD_INSERT_PATH, insert_url, sizeof(insert_url)) &&
+		quib_leaderboard_address(QUIB_LEADERBOARD_QUERY_PATH, query_url, sizeof(query_url));
+	unsigned long encoded = quib_encode_score(player.score);
+	if(have_urls)
+	{
+		r7net_upload_score(insert_url, QUIB_LEADERBOARD_GAME, QUIB_LEADERBOARD_VERSION, QUIB_LEADERBOARD_MODE,
+			QUIB_LEADERBOARD_OPTION, player.name, encoded, nullptr);
+	}
+	r7net_destroy_leaderboard(quib_leaderboard);
+	quib_leaderboard = nullptr;
+	if(have_urls)
+	{
+		quib_leaderboard = r7net_get_leaderboard(query_url, QUIB_LEADERBOARD_GAME, QUIB_LEADERBOARD_VERSION,
+			QUIB_LEADERBOARD_MODE, QUIB_LEADERBOARD_OPTION, QUIB_LEADERBOARD_ENTRIES, false);
+	}
+	if(!quib_leaderboard)
+	{
+		show_game_over_menu();
+	}
+	else
+	{
+		quib_leaderboard_place = find_own_entry(quib_leaderboard, player.name, encoded);
+		quib_state = QUIB_STATE_LEADERBOARD;
+		quib_current_menu = QUIB_MENU_LEADERBOARD_GAME_OVER;
+	}
+	if(r7f_timer)
+	{
+		al_start_timer(r7f_timer);
+	}
+}
+
+void quib_game_transition_in_logic(void)
+{
+	bool moved = false;
+	if(quib_game_logo_y > LOGO_Y_IN)
+	{
+		quib_game_logo_y--;
+		moved = true;
+	}
+	if(quib_game_stats_x < STATS_X_IN)
+	{
+		quib_game_stats_x += STATS_STEP;
+		move_game_menus(STATS_STEP);
+		moved = true;
+	}
+	if(quib_game_board_z < BOARD_Z_IN)
+	{
+		quib_game_board_z += BOARD_STEP;
+		moved = true;
+	}
+	if(!moved)
+	{
+		quib_state = QUIB_STATE_GAME;
+	}
+}
+
+void quib_game_transition_out_logic(void)
+{
+	bool moved = false;
+	if(quib_game_logo_y < LOGO_Y_OUT)
+	{
+		quib_game_logo_y++;
+		moved = true;
+	}
+	if(quib_game_stats_x > STATS_X_OUT)
+	{
+		quib_game_stats_x -= STATS_STEP;
+		move_game_menus(-STATS_STEP);
+		moved = true;
+	}
+	if(quib_game_board_z > BOARD_Z_OUT)
+	{
+		quib_game_board_z -= BOARD_STEP;
+		moved = true;
+	}
+	if(!moved)
+	{
+		quib_state = QUIB_STATE_TITLE;
+		quib_current_menu = QUIB_MENU_MAIN;
+	}
+}

@@ -1,0 +1,121 @@
+// player.cpp - player records and the player-name entry.
+#include "game/player.h"
+
+#include <cstring>
+
+#include "game/menu.h"
+#include "game/menu_proc.h"
+
+namespace
+{
+
+// Keys of the name entry, as r7f_read_key returns them unchanged.
+constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_DELETE = 127;
+constexpr int MAX_NAME_LENGTH = QUIB_PLAYER_NAME_SIZE - 1;
+
+bool is_printable(int character)
+{
+	return character >= 32 && character <= 126;
+}
+
+} // namespace
+
+void quib_reset_player(QUIB_PLAYER * player)
+{
+	if(!player)
+	{
+		return;
+	}
+	player->guess[0] = 0;
+	player->guess_pos = 0;
+	player->key = 0;
+	player->score = 0;
+	player->current_guess = 0;
+}
+
+void quib_set_player_name(QUIB_PLAYER * player, const char * name)
+{
+	if(!player)
+	{
+		return;
+	}
+	if(!name)
+	{
+		name = "";
+	}
+	size_t length = strnlen(name, MAX_NAME_LENGTH);
+	std::memcpy(player->name, name, length);
+	player->name[length] = 0;
+}
+
+bool quib_player_name_is_printable(const char * name)
+{
+	if(!name)
+	{
+		return false;
+	}
+	for(const char * c = name; *c; c++)
+	{
+		if(is_printable((unsigned char)*c))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+bool quib_player_name_entry_key(int character)
+{
+	if(character == 0)
+	{
+		return false;
+	}
+	if(quib_current_player < 0 || quib_current_player >= QUIB_MAX_PLAYERS)
+	{
+		return false;
+	}
+	char * name = quib_player[quib_current_player].name;
+	// The insertion point is kept by the menu procedures; clamp it so a stale
+	// value can never index past the name.
+	if(quib_text_buffer_pos < 0)
+	{
+		quib_text_buffer_pos = 0;
+	}
+	if(quib_text_buffer_pos > MAX_NAME_LENGTH)
+	{
+		quib_text_buffer_pos = MAX_NAME_LENGTH;
+	}
+	bool changed = false;
+	if(character == KEY_BACKSPACE || character == KEY_DELETE)
+	{
+		if(quib_text_buffer_pos > 0)
+		{
+			quib_play_sample(QUIB_SAMPLE_TYPE);
+			quib_text_buffer_pos--;
+			name[quib_text_buffer_pos] = 0;
+			changed = true;
+		}
+	}
+	else if(character == KEY_ENTER)
+	{
+		quib_menu_proc_main_start_game();
+	}
+	else if(is_printable(character))
+	{
+		// A full name takes no more keys, silently: the field holds 31
+		// characters and a terminator.
+		if(quib_text_buffer_pos < MAX_NAME_LENGTH)
+		{
+			quib_play_sample(QUIB_SAMPLE_TYPE);
+			name[quib_text_buffer_pos] = (char)character;
+			quib_text_buffer_pos++;
+			name[quib_text_buffer_pos] = 0;
+			changed = true;
+		}
+	}
+	// Any key refreshes the name field, so the title shows the name as it is.
+	quib_menu_set_item_name(&quib_menu[QUIB_MENU_PLAYER_NAME], 1, quib_player[0].name);
+	return changed;
+}
