@@ -277,6 +277,9 @@ TEST_F(DictionaryFiles, MalformedWordFilesAreRefused)
         {"count far below zero", header(dictionary_magic, INT32_MIN)},
         {"count above capacity", header(dictionary_magic, QUIB_DICTIONARY_MAX_WORDS + 1)},
         {"count far above capacity", header(dictionary_magic, INT32_MAX)},
+        {"count above capacity with all its records",
+         word_file(std::vector<std::string>(QUIB_DICTIONARY_MAX_WORDS + 1, "ABCDE"),
+                   bytes(QUIB_DICTIONARY_MAX_WORDS + 1, 1))},
         {"word records cut short", records_then_truncated},
         {"last record cut short", cut(good, 2 + 3)},
         {"selectable flags cut short", cut(good, 1)},
@@ -314,6 +317,16 @@ TEST_F(DictionaryFiles, MalformedOlderWordFilesAreRefused)
         {"no flags", cut(good, 4)},
         {"count above capacity", header(dictionary_magic, QUIB_DICTIONARY_MAX_WORDS + 1)},
         {"count below zero", header(dictionary_magic, -2)},
+        {"count above capacity with all its records", [] {
+             bytes b = header(dictionary_magic, QUIB_DICTIONARY_MAX_WORDS + 1);
+             for(int i = 0; i <= QUIB_DICTIONARY_MAX_WORDS; i++)
+             {
+                 bytes r = stored_record("ABCDE");
+                 b.insert(b.end(), r.begin(), r.end());
+             }
+             b.resize(b.size() + 2 * (QUIB_DICTIONARY_MAX_WORDS + 1), 1);
+             return b;
+         }()},
     };
     for(const auto & c : cases)
     {
@@ -338,7 +351,11 @@ TEST_F(DictionaryFiles, MalformedStateFilesAreRefusedAndLeaveTheFlagsAlone)
         {"word file magic", header(dictionary_magic, 3)},
         {"count cut short", bytes(good.begin(), good.begin() + 7)},
         {"count below zero", header(state_magic, -1)},
-        {"count above capacity", header(state_magic, QUIB_DICTIONARY_MAX_WORDS + 1)},
+        {"count above capacity", [] {
+             bytes b = header(state_magic, QUIB_DICTIONARY_MAX_WORDS + 1);
+             b.resize(b.size() + QUIB_DICTIONARY_MAX_WORDS + 1, 1);
+             return b;
+         }()},
         {"count of another word list", [] {
              bytes b = header(state_magic, 2);
              b.insert(b.end(), {1, 1});
