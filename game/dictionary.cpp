@@ -8,6 +8,7 @@
 //   text list:        lines ended by CR LF; a line of exactly 5 characters is a word
 #include "game/dictionary.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +109,7 @@ bool write_file_atomically(const char * path, const std::vector<unsigned char> &
     {
         return false;
     }
-    static unsigned serial = 0;
+    static std::atomic<unsigned> serial{0};
     std::string temp;
     int fd = -1;
     for(int attempt = 0; attempt < 16 && fd < 0; attempt++)
