@@ -1,0 +1,569 @@
+// Whole games: the rules after each evaluated guess, bonus letters, the end of
+// a game with and without the leaderboard (a real HTTP server on loopback),
+// and the slides of the game screen.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_test_support.h"
+#include "r7net/leaderboard.h"
+
+using namespace game_test;
+
+namespace
+{
+
+// The row the rules prepare after a wrong TOWER against WATER: the first
+// letter and the two letters found in place, dots elsewhere.
+const char * const PREPARED_AFTER_TOWER = "W..ER";
+
+class FlowTest : public GameTest
+{
+protected:
+	void SetUp() override
+	{
+		GameTest::SetUp();
+		use_secret("WATER");
+	}
+
+	void wrong_guesses(int count)
+	{
+		for(int i = 0; i < count; i++)
+		{
+			guess("TOWER");
+		}
+	}
+
+	// Ticks until the word in play ends (next word or end of the game).
+	void run_until_word_ends()
+	{
+		for(int i = 0; i < 2000 && quib_state == QUIB_STATE_GAME && quib_game_state == QUIB_GAME_STATE_REVEAL; i++)
+		{
+			tick();
+		}
+	}
+
+	void time_out()
+	{
+		for(int i = 0; i < QUIB_GAME_CLOCK_TICKS + 1 && quib_game_state != QUIB_GAME_STATE_REVEAL; i++)
+		{
+			tick();
+		}
+	}
+};
+
+TEST_F(FlowTest, StartingAGameResetsPlayersBoardAndWord)
+{
+	quib_player[2].score = 99;
+	quib_gameboard[5][5] = 'Z';
+	quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
+	quib_game_start(QUIB_GAME_MODE_NORMAL);
+	EXPECT_EQ(quib_player[2].score, 0);
+	EXPECT_STREQ(quib_player[0].name, "Tester");
+	EXPECT_EQ(player().chances, 5);
+	EXPECT_EQ(player().hints, 5);
+	EXPECT_EQ(quib_gameboard[5][5], 0);
+	EXPECT_STREQ(quib_word, SECRET);
+	EXPECT_EQ(row_text(0), "W    ");
+	EXPECT_EQ(quib_last_word[0], 0);
+	EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_PLAY);
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_NEW_WORD);
+	EXPECT_EQ(quib_game_clock, QUIB_GAME_CLOCK_TICKS);
+}
+
+TEST_F(FlowTest, WrongGuessOpensTheNextRowWithKnownLettersAndAFreshClock)
+{
+	ticks(100);
+	guess("TOWER");
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+	EXPECT_EQ(player().current_guess, 1);
+	EXPECT_EQ(row_text(1), PREPARED_AFTER_TOWER);
+	EXPECT_EQ(quib_game_clock, QUIB_GAME_CLOCK_TICKS);
+	EXPECT_EQ(player().guess[0], 0);
+	EXPECT_EQ(player().chances, 5);
+}
+
+TEST_F(FlowTest, InvalidWordWithChancesLeftCostsAChanceAndKeepsTheRow)
+{
+	for(int row : {2, 4})
+	{
+		SetUp();
+		wrong_guesses(row);
+		guess("QQQQQ");
+		EXPECT_EQ(player().chances, 4) << "row " << row;
+		EXPECT_EQ(player().current_guess, row) << "row " << row;
+		EXPECT_EQ(row_text(row), PREPARED_AFTER_TOWER) << "row " << row;
+		EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY) << "row " << row;
+		EXPECT_EQ(quib_game_clock, QUIB_GAME_CLOCK_TICKS) << "row " << row;
+		EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_PLAY) << "row " << row;
+		TearDown();
+	}
+}
+
+TEST_F(FlowTest, InvalidWordTakingTheLastChanceRevealsBelowOrShiftsAtTheBottom)
+{
+	struct Case
+	{
+		int row;
+		int reveal_row;
+		const char * row_above_reveal;  // what the board shows above the revealed word
+	};
+	const Case cases[] = {
+		{2, 3, PREPARED_AFTER_TOWER},  // the rejected row stays as prepared
+		{4, 4, PREPARED_AFTER_TOWER},  // shifted up from row 4
+	};
+	for(const Case & c : cases)
+	{
+		SetUp();
+		wrong_guesses(c.row);
+		player().chances = 1;
+		guess("QQQQQ");
+		EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL) << "row " << c.row;
+		EXPECT_EQ(quib_game_check_current_guess, c.reveal_row) << "row " << c.row;
+		EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_INACTIVE) << "row " << c.row;
+		run_until_word_ends();
+		EXPECT_EQ(row_text(c.reveal_row), "WATER") << "row " << c.row;
+		EXPECT_EQ(row_text(c.reveal_row - 1), c.row_above_reveal) << "row " << c.row;
+		EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER) << "row " << c.row;
+		EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER) << "row " << c.row;
+		TearDown();
+	}
+}
+
+TEST_F(FlowTest, FifthWrongGuessShiftsWaitsThirtyFiveTicksRevealsAndStartsANewWord)
+{
+	wrong_guesses(5);
+	EXPECT_EQ(player().chances, 4);
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+	EXPECT_EQ(quib_game_ticker, -QUIB_GAME_REVEAL_PAUSE_TICKS);
+	EXPECT_EQ(quib_game_check_current_guess, 4);
+	EXPECT_EQ(row_text(3), "TOWER");
+	EXPECT_EQ(row_text(4), "     ");
+	EXPECT_STREQ(player().guess, "TOWER");  // shown until the next word
+	EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_PLAY);
+	ticks(34);
+	EXPECT_EQ(quib_gameboard[4][0], 0);
+	tick();
+	EXPECT_EQ(quib_gameboard[4][0], 'W');
+	ticks(QUIB_GAME_REVEAL_PAUSE_TICKS + QUIB_GAME_REVEAL_END_TICKS - 35);
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+	tick();
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_NEW_WORD);
+	EXPECT_EQ(player().current_guess, 0);
+	EXPECT_STREQ(quib_last_word, "WATER");
+}
+
+TEST_F(FlowTest, FifthWrongGuessOnTheLastChanceTurnsTheMenuInactiveAndEndsTheGame)
+{
+	player().chances = 1;
+	wrong_guesses(5);
+	EXPECT_EQ(player().chances, 0);
+	EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_INACTIVE);
+	run_until_word_ends();
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER);
+	EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
+}
+
+TEST_F(FlowTest, FiveTimeOutsEndTheGameWithoutAnInactiveMenu)
+{
+	for(int word = 0; word < QUIB_GAME_START_CHANCES; word++)
+	{
+		time_out();
+		ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL) << "word " << word;
+		EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_PLAY) << "word " << word;
+		EXPECT_EQ(player().chances, QUIB_GAME_START_CHANCES - 1 - word);
+		run_until_word_ends();
+		if(word < QUIB_GAME_START_CHANCES - 1)
+		{
+			ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_NEW_WORD) << "word " << word;
+			tick();
+		}
+	}
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER);
+	EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
+	EXPECT_EQ(requests(QUIB_SAMPLE_INCORRECT), 5u);
+}
+
+TEST_F(FlowTest, BonusLetterWithTwoHiddenLettersRevealsTheLeftOne)
+{
+	type("WA");
+	quib_game_is_correct[1] = 1;
+	quib_game_is_correct[2] = 1;
+	ticks(200);
+	press(9);  // Tab
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+	EXPECT_EQ(quib_game_is_correct[3], 1);
+	EXPECT_EQ(quib_game_is_correct[4], 0);
+	EXPECT_EQ(row_text(0), "WATE ");
+	EXPECT_EQ(requests(QUIB_SAMPLE_HINT), 1u);
+	EXPECT_EQ(quib_game_clock, QUIB_GAME_CLOCK_TICKS);
+	EXPECT_EQ(player().hints, 4);
+	EXPECT_STREQ(player().guess, "WA");  // the typed guess stays
+}
+
+TEST_F(FlowTest, BonusLetterWithOneHiddenLetterGivesNothingAndSpendsNoHint)
+{
+	std::memset(quib_game_is_correct, 1, sizeof(quib_game_is_correct));
+	quib_game_is_correct[3] = 0;
+	ticks(200);
+	int clock = quib_game_clock;
+	press(9);
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+	EXPECT_EQ(requests(QUIB_SAMPLE_HINT), 0u);
+	EXPECT_EQ(player().hints, 5);
+	EXPECT_EQ(quib_game_clock, clock - 1);  // the tick itself ran the clock
+	EXPECT_EQ(row_text(0), "WAT R");        // known letters written, the rest untouched
+}
+
+TEST_F(FlowTest, BonusLetterWithoutHintsLeftOnlyReturnsToEntry)
+{
+	player().hints = 0;
+	press(9);
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+	EXPECT_EQ(quib_game_is_correct[1], 0);
+	EXPECT_EQ(requests(QUIB_SAMPLE_HINT), 0u);
+}
+
+TEST_F(FlowTest, UseHintMenuItemRequestsABonusLetter)
+{
+	// Without fonts an item's box is the single point at its position.
+	r7f_mouse_x = 150.0f;
+	r7f_mouse_y = 324.0f;
+	r7f_mouse_button[0] = true;
+	tick();
+	EXPECT_EQ(quib_game_is_correct[1], 1);
+	EXPECT_EQ(player().hints, 4);
+	EXPECT_EQ(quib_mouse_clicked, 1);
+	EXPECT_EQ(requests(QUIB_SAMPLE_HOVER), 1u);
+	tick();  // the held button does not ask again
+	EXPECT_EQ(player().hints, 4);
+}
+
+TEST_F(FlowTest, BonusRequestsOutsideEntryAreIgnoredSoRowsStayOnTheBoard)
+{
+	// Requests during evaluation and reveal, however many, never push the
+	// row being typed past the five shown.
+	for(int attempt = 0; attempt < 12; attempt++)
+	{
+		type("TOWER");
+		press(13);
+		while(quib_game_state == QUIB_GAME_STATE_CHECK || quib_game_state == QUIB_GAME_STATE_REVEAL)
+		{
+			int state = quib_game_state;
+			quib_menu_proc_game_main_bonus_letter();
+			EXPECT_EQ(quib_game_state, state);
+			tick();
+			ASSERT_LE(player().current_guess, QUIB_BOARD_ROWS);
+			ASSERT_LE(quib_game_check_current_guess, QUIB_BOARD_ROWS - 1);
+		}
+		if(quib_game_state == QUIB_GAME_STATE_NEW_WORD)
+		{
+			tick();
+			use_secret("WATER");
+		}
+		ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+		ASSERT_LE(player().current_guess, QUIB_BOARD_ROWS - 1);
+	}
+	EXPECT_EQ(player().hints, 5);
+}
+
+TEST_F(FlowTest, SlideInBeginsTheGameOnTheThirtySixthTick)
+{
+	quib_menu_proc_main_start_game();
+	use_secret("WATER");
+	ASSERT_EQ(quib_state, QUIB_STATE_GAME_IN);
+	int tick_count = 0;
+	int stats_stopped = 0, board_stopped = 0, logo_stopped = 0;
+	while(quib_state == QUIB_STATE_GAME_IN && tick_count < 100)
+	{
+		quib_game_transition_in_logic();
+		tick_count++;
+		if(!stats_stopped && quib_game_stats_x == 156) stats_stopped = tick_count;
+		if(!board_stopped && quib_game_board_z == 0) board_stopped = tick_count;
+		if(!logo_stopped && quib_game_logo_y == 35) logo_stopped = tick_count;
+	}
+	EXPECT_EQ(tick_count, 36);
+	EXPECT_EQ(stats_stopped, 34);
+	EXPECT_EQ(board_stopped, 32);
+	EXPECT_EQ(logo_stopped, 35);
+	for(int menu = 0; menu < 3; menu++)
+	{
+		EXPECT_EQ(quib_game_menu[menu].x, 6) << "menu " << menu;
+	}
+	EXPECT_EQ(quib_state, QUIB_STATE_GAME);
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_NEW_WORD);  // the engine waited
+}
+
+TEST_F(FlowTest, SlideOutReturnsToTheTitlesMainMenu)
+{
+	quib_game_logo_y = 35;
+	quib_game_stats_x = 156;
+	quib_game_board_z = 0;
+	quib_current_menu = QUIB_MENU_OPTIONS;
+	quib_menu_proc_game_main_quit();
+	EXPECT_EQ(requests(QUIB_SAMPLE_CLICK), 1u);
+	int tick_count = 0;
+	while(quib_state == QUIB_STATE_GAME_OUT && tick_count < 100)
+	{
+		quib_game_transition_out_logic();
+		tick_count++;
+	}
+	EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
+	EXPECT_EQ(quib_current_menu, QUIB_MENU_MAIN);
+	EXPECT_EQ(quib_game_stats_x, -320);
+	EXPECT_EQ(quib_game_logo_y, 70);
+	EXPECT_EQ(quib_game_board_z, -640);
+	EXPECT_EQ(tick_count, 36);
+}
+
+TEST_F(FlowTest, PlayAgainStartsANewGameWithoutASlide)
+{
+	player().chances = 0;
+	player().score = 50;
+	quib_state = QUIB_STATE_LEADERBOARD;
+	quib_menu_proc_leaderboard_play_again();
+	EXPECT_EQ(quib_state, QUIB_STATE_GAME);
+	EXPECT_EQ(player().chances, 5);
+	EXPECT_EQ(player().score, 0);
+	EXPECT_EQ(requests(QUIB_SAMPLE_CLICK), 1u);
+}
+
+// A leaderboard server stand-in on a free loopback port. It keeps every
+// request's target, answers queries with a table of the given rows, and
+// notes whether the game's logic timer was running while it answered.
+class LeaderboardServer
+{
+public:
+	struct Row
+	{
+		std::string name;
+		unsigned long score;
+	};
+
+	explicit LeaderboardServer(std::vector<Row> rows) : rows_(std::move(rows))
+	{
+		server_.Get(".*", [this](const httplib::Request & request, httplib::Response & response) {
+			std::lock_guard lock(mutex_);
+			targets_.push_back(request.target);
+			if(r7f_timer && al_get_timer_started(r7f_timer))
+			{
+				timer_running_during_request_ = true;
+			}
+			if(request.path == QUIB_LEADERBOARD_QUERY_PATH)
+			{
+				std::string text = "Leaderboard\r\n\r\n";
+				for(const Row & row : rows_)
+				{
+					text += " name: " + row.name + "\r\n score: " + std::to_string(row.score) + "\r\n extra: \r\n\r\n";
+				}
+				response.set_content(text, "text/plain");
+			}
+			else
+			{
+				response.set_content("ack", "text/plain");
+			}
+		});
+		port_ = server_.bind_to_any_port("127.0.0.1");
+		thread_ = std::thread([this] { server_.listen_after_bind(); });
+		while(!server_.is_running())
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	}
+	~LeaderboardServer()
+	{
+		server_.stop();
+		thread_.join();
+	}
+	LeaderboardServer(const LeaderboardServer &) = delete;
+	LeaderboardServer & operator=(const LeaderboardServer &) = delete;
+
+	std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+	std::vector<std::string> targets()
+	{
+		std::lock_guard lock(mutex_);
+		return targets_;
+	}
+	bool timer_was_running()
+	{
+		std::lock_guard lock(mutex_);
+		return timer_running_during_request_;
+	}
+
+private:
+	httplib::Server server_;
+	std::thread thread_;
+	int port_ = 0;
+	std::mutex mutex_;
+	std::vector<Row> rows_;
+	std::vector<std::string> targets_;
+	bool timer_running_during_request_ = false;
+};
+
+// A loopback address where nothing listens: connections are refused at once.
+std::string refusing_address()
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(fd, (sockaddr *)&address, sizeof(address));
+	socklen_t length = sizeof(address);
+	getsockname(fd, (sockaddr *)&address, &length);
+	int port = ntohs(address.sin_port);
+	close(fd);
+	return "http://127.0.0.1:" + std::to_string(port);
+}
+
+class GameEndTest : public FlowTest
+{
+protected:
+	void SetUp() override
+	{
+		FlowTest::SetUp();
+		timer_ = al_create_timer(1.0 / 60.0);
+		ASSERT_NE(timer_, nullptr);
+		r7f_timer = timer_;
+		al_start_timer(timer_);
+	}
+
+	void TearDown() override
+	{
+		r7f_timer = nullptr;
+		al_destroy_timer(timer_);
+		r7net_destroy_leaderboard(quib_leaderboard);
+		quib_leaderboard = nullptr;
+		std::snprintf(quib_leaderboard_server, sizeof(quib_leaderboard_server), "%s", QUIB_LEADERBOARD_DEFAULT_SERVER);
+		FlowTest::TearDown();
+	}
+
+	void use_server(const std::string & address)
+	{
+		std::snprintf(quib_leaderboard_server, sizeof(quib_leaderboard_server), "%s", address.c_str());
+	}
+
+	// Plays a game to its end: one solved word (25 points) and five time-outs.
+	void play_to_the_end(bool solve_first)
+	{
+		if(solve_first)
+		{
+			guess("WATER");
+			run_until_word_ends();
+			tick();
+		}
+		player().chances = 1;
+		time_out();
+		run_until_word_ends();
+	}
+
+	ALLEGRO_TIMER * timer_ = nullptr;
+};
+
+TEST_F(GameEndTest, UploadingOffShowsTheGameOverMenuAndSendsNothing)
+{
+	LeaderboardServer server({});
+	use_server(server.base());
+	quib_option[QUIB_OPTION_UPLOAD_SCORES] = 0;
+	play_to_the_end(true);
+	EXPECT_EQ(quib_state, QUIB_STATE_GAME);
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER);
+	EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
+	EXPECT_TRUE(server.targets().empty());
+	EXPECT_EQ(quib_high_score, 25);
+}
+
+TEST_F(GameEndTest, UploadingOnSendsTheEncodedScoreAndShowsTheLeaderboard)
+{
+	const unsigned long mine = quib_encode_score(25);
+	LeaderboardServer server({{"Ann", quib_encode_score(100)}, {"Tester", quib_encode_score(30)}, {"Tester", mine}, {"Bob", mine}});
+	use_server(server.base());
+	quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
+	play_to_the_end(true);
+	std::vector<std::string> targets = server.targets();
+	ASSERT_EQ(targets.size(), 2u);
+	EXPECT_EQ(targets[0], std::string(QUIB_LEADERBOARD_INSERT_PATH) + "?game=vantle&version=1.2&mode=normal&option=0&name=Tester&score=" + std::to_string(mine));
+	EXPECT_EQ(targets[1], std::string(QUIB_LEADERBOARD_QUERY_PATH) + "?game=vantle&version=1.2&mode=normal&option=0&limit=10");
+	EXPECT_FALSE(server.timer_was_running());
+	EXPECT_TRUE(al_get_timer_started(timer_));
+	ASSERT_NE(quib_leaderboard, nullptr);
+	EXPECT_EQ(quib_leaderboard_place, 2);
+	EXPECT_EQ(quib_state, QUIB_STATE_LEADERBOARD);
+	EXPECT_EQ(quib_current_menu, QUIB_MENU_LEADERBOARD_GAME_OVER);
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+}
+
+TEST_F(GameEndTest, AScoreOfZeroIsUploadedAndAMissingEntryMarksNoRow)
+{
+	LeaderboardServer server({{"Ann", quib_encode_score(100)}});
+	use_server(server.base());
+	quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
+	play_to_the_end(false);
+	std::vector<std::string> targets = server.targets();
+	ASSERT_FALSE(targets.empty());
+	EXPECT_NE(targets[0].find("&score=" + std::to_string(quib_encode_score(0))), std::string::npos) << targets[0];
+	EXPECT_EQ(quib_state, QUIB_STATE_LEADERBOARD);
+	EXPECT_EQ(quib_leaderboard_place, -1);
+}
+
+TEST_F(GameEndTest, UnreachableServerShowsTheGameOverMenu)
+{
+	use_server(refusing_address());
+	quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
+	play_to_the_end(false);
+	EXPECT_EQ(quib_state, QUIB_STATE_GAME);
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER);
+	EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
+	EXPECT_EQ(quib_leaderboard, nullptr);
+	EXPECT_TRUE(al_get_timer_started(timer_));
+}
+
+TEST_F(GameEndTest, TitleLeaderboardReplacesTheOldTableOrStaysOnTheTitle)
+{
+	LeaderboardServer server({{"Ann", quib_encode_score(3)}});
+	use_server(server.base());
+	quib_state = QUIB_STATE_TITLE;
+	quib_menu_proc_main_leaderboard();
+	ASSERT_NE(quib_leaderboard, nullptr);
+	EXPECT_EQ(quib_state, QUIB_STATE_LEADERBOARD);
+	EXPECT_EQ(quib_current_menu, QUIB_MENU_LEADERBOARD);
+	EXPECT_EQ(quib_leaderboard_place, -1);
+	EXPECT_FALSE(server.timer_was_running());
+	quib_menu_proc_leaderboard_back();
+	EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
+	EXPECT_EQ(quib_current_menu, QUIB_MENU_MAIN);
+
+	use_server(refusing_address());
+	quib_menu_proc_main_leaderboard();
+	EXPECT_EQ(quib_leaderboard, nullptr);
+	EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
+	EXPECT_EQ(quib_current_menu, QUIB_MENU_MAIN);
+	EXPECT_TRUE(al_get_timer_started(timer_));
+}
+
+TEST(ScoreEncoding, RoundTripsAndStaysInRange)
+{
+	for(int score : {0, 25, 100, 2500, 1000000})
+	{
+		EXPECT_EQ(quib_decode_score(quib_encode_score(score)), score) << "score " << score;
+		EXPECT_GT(quib_encode_score(score), (unsigned long)score) << "score " << score;
+	}
+	EXPECT_EQ(quib_encode_score(-5), quib_encode_score(0));
+	EXPECT_EQ(quib_decode_score(0), 0);
+	EXPECT_EQ(quib_decode_score(~0UL), INT_MAX);
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+# The game: the guess engine, game flow, menus, player name, high score and
+# start-up. Most run headless on the game's globals; the leaderboard tests
+# talk to a cpp-httplib server on loopback; start-up opens a real window.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+vantle_test(engine_test SOURCES engine_test.cpp LIBS vantle_game)
+vantle_test(flow_test SOURCES flow_test.cpp LIBS vantle_game PkgConfig::HTTPLIB)
