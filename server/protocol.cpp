@@ -138,8 +138,10 @@ bool has_control_character(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = utf8_sequence(text, i, &c);
         if (length == 0) {
-            // Not UTF-8: judge the raw byte so the answer stays conservative.
-            c = static_cast<unsigned char>(text[i]);
+            // Not UTF-8 (is_valid_utf8 refuses it): only ASCII bytes are
+            // judged, a stray byte above 0x7F encodes no character at all.
+            const auto byte = static_cast<unsigned char>(text[i]);
+            c = byte < 0x80 ? byte : U'?';
             length = 1;
         }
         if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))

@@ -73,7 +73,7 @@ struct Row {
 
 // Text checks
 bool is_valid_utf8(std::string_view text);              // well-formed UTF-8, no overlongs or surrogates
-bool has_control_character(std::string_view text);      // C0, DEL or C1 control (text must be valid UTF-8)
+bool has_control_character(std::string_view text);      // C0, DEL or UTF-8-encoded C1 control
 bool parse_score(std::string_view text, std::uint64_t* score); // plain decimal digits that fit 64 bits
 
 // Request validation: true and the record filled, or false and *reason set.

@@ -1,0 +1,19 @@
+# The leaderboard server: its logic without a network, the service over real
+# HTTP on loopback against SQLite and PostgreSQL (VANTLE_TEST_PG, set by
+# scripts/test.d/10-postgres.sh), and the real binary as a child process.
+if(TARGET vantle_server)
+  add_library(vantle_server_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/server_support.cpp)
+  target_link_libraries(vantle_server_test_support PUBLIC vantle_server)
+  target_compile_definitions(vantle_server_test_support PRIVATE
+    VANTLE_SERVER_BINARY="$<TARGET_FILE:vantle-server>")
+
+  vantle_test(server_protocol_test SOURCES server_protocol_test.cpp LIBS vantle_server_test_support)
+  vantle_test(server_test SOURCES server_test.cpp LIBS vantle_server_test_support)
+  vantle_test(server_process_test SOURCES server_process_test.cpp LIBS vantle_server_test_support)
+  add_dependencies(server_process_test vantle-server)
+
+  # Through the game's own client library, once it is part of the build.
+  if(TARGET r7net AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/server_client_test.cpp)
+    vantle_test(server_client_test SOURCES server_client_test.cpp LIBS vantle_server_test_support r7net)
+  endif()
+endif()

@@ -1,0 +1,400 @@
+#include "tests/server_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <pqxx/pqxx>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+extern char** environ;
+
+namespace server_test {
+
+namespace {
+
+bool starts_with(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string random_suffix()
+{
+    static std::atomic<int> counter{0};
+    std::random_device device;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d_%d_%08x", static_cast<int>(getpid()), counter++,
+                  static_cast<unsigned>(device()));
+    return text;
+}
+
+std::string postgres_uri_with_schema(const std::string& base, const std::string& schema)
+{
+    const char separator = base.find('?') == std::string::npos ? '?' : '&';
+    return base + separator + "options=-csearch_path%3D" + schema;
+}
+
+int decode_status(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+} // namespace
+
+std::string Answer::field(std::size_t entry, const std::string& name) const
+{
+    if (entry >= entries.size())
+        return "<no entry " + std::to_string(entry) + ">";
+    for (const auto& [key, value] : entries[entry])
+        if (key == name)
+            return value;
+    return "<no field " + name + ">";
+}
+
+Answer read_answer(const std::string& text)
+{
+    Answer answer;
+    const auto fail = [&](const std::string& why) {
+        Answer bad;
+        bad.why = why;
+        return bad;
+    };
+    if (starts_with(text, "Error") || starts_with(text, "ack")) {
+        // The client keeps the whole text; a line break in it would end up
+        // in the message the game shows.
+        if (text.find_first_of("\r\n") != std::string::npos)
+            return fail("line break in an error or acknowledgement");
+        answer.kind = starts_with(text, "ack") ? Answer::ack : Answer::error;
+        answer.header = text;
+        if (answer.kind == Answer::error && text.size() > 7)
+            answer.message = text.substr(7);
+        return answer;
+    }
+
+    std::vector<std::string> lines;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t end = text.find("\r\n", position);
+        if (end == std::string::npos)
+            return fail("text after the last CR LF");
+        std::string line = text.substr(position, end - position);
+        if (line.find_first_of("\r\n") != std::string::npos)
+            return fail("stray CR or LF inside a line");
+        lines.push_back(std::move(line));
+        position = end + 2;
+    }
+    if (lines.size() < 2 || !lines[1].empty())
+        return fail("no empty line after the header");
+    if (!lines.back().empty())
+        return fail("last entry not closed by an empty line");
+    answer.kind = Answer::table;
+    answer.header = lines[0];
+    std::vector<std::pair<std::string, std::string>> entry;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty()) {
+            if (entry.empty())
+                return fail("two empty lines in a row");
+            answer.entries.push_back(std::move(entry));
+            entry.clear();
+            continue;
+        }
+        const std::size_t colon = line.find(':', 1);
+        if (colon == std::string::npos)
+            return fail("field line without ':': " + line);
+        entry.emplace_back(line.substr(1, colon - 1),
+                           colon + 2 <= line.size() ? line.substr(colon + 2) : std::string());
+    }
+    return answer;
+}
+
+std::string encode(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::string with_query(const std::string& path, const Query& query)
+{
+    std::string target = path;
+    char separator = '?';
+    for (const auto& [key, value] : query) {
+        target += separator;
+        target += encode(key) + "=" + encode(value);
+        separator = '&';
+    }
+    return target;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantle-server-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr)
+        path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    if (!path_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (schema_.empty())
+        return;
+    try {
+        pqxx::connection connection(base_uri_);
+        pqxx::nontransaction work(connection);
+        work.exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "could not drop test schema %s: %s\n", schema_.c_str(), e.what());
+    }
+}
+
+bool TestDatabase::open(const std::string& backend, std::string* skip)
+{
+    if (backend == "sqlite") {
+        dir_ = std::make_unique<TempDir>();
+        database_ = dir_->path() + "/leaderboard.sqlite";
+        return true;
+    }
+    const char* uri = std::getenv("VANTLE_TEST_PG");
+    if (uri == nullptr || *uri == '\0') {
+        *skip = "VANTLE_TEST_PG is not set: no PostgreSQL to test against "
+                "(scripts/test.sh starts one through scripts/test.d/10-postgres.sh)";
+        return false;
+    }
+    base_uri_ = uri;
+    schema_ = "vantle_test_" + random_suffix();
+    pqxx::connection connection(base_uri_);
+    pqxx::nontransaction work(connection);
+    work.exec("CREATE SCHEMA " + schema_);
+    database_ = postgres_uri_with_schema(base_uri_, schema_);
+    return true;
+}
+
+std::vector<StoredRow> TestDatabase::rows() const
+{
+    std::vector<StoredRow> rows;
+    const char* sql = "SELECT game, version, mode, option, name, score, extra FROM scores ORDER BY id";
+    if (is_postgres()) {
+        pqxx::connection connection(database_);
+        pqxx::read_transaction work(connection);
+        for (const auto& record : work.exec(sql)) {
+            rows.push_back({record[0].as<std::string>(), record[1].as<std::string>(),
+                            record[2].as<std::string>(), record[3].as<std::string>(),
+                            record[4].as<std::string>(), record[5].as<long long>(),
+                            record[6].as<std::string>()});
+        }
+        return rows;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        const auto text = [&](int column) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            return std::string(value != nullptr ? value : "",
+                               static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+        };
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            rows.push_back({text(0), text(1), text(2), text(3), text(4),
+                            sqlite3_column_int64(statement, 5), text(6)});
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string TestDatabase::integrity() const
+{
+    if (is_postgres()) {
+        // amcheck verifies the ranking index against the table itself.
+        try {
+            pqxx::connection connection(database_);
+            {
+                pqxx::work work(connection);
+                work.exec("SELECT pg_advisory_xact_lock(7487013)");
+                work.exec("CREATE EXTENSION IF NOT EXISTS amcheck WITH SCHEMA public");
+                work.commit();
+            }
+            pqxx::nontransaction work(connection);
+            work.exec("SELECT public.bt_index_parent_check('" + schema_ + ".scores_rank'::regclass, true)");
+            return "ok";
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+    sqlite3* db = nullptr;
+    std::string verdict = "cannot open";
+    if (sqlite3_open_v2(database_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        verdict.clear();
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                verdict += verdict.empty() ? "" : "; ";
+                verdict += line != nullptr ? line : "";
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return verdict;
+}
+
+InProcessServer::InProcessServer(const std::string& database, const leaderboard::ServiceConfig& config)
+{
+    store_ = leaderboard::open_store(database, config.threads, &error_);
+    if (store_ == nullptr)
+        return;
+    service_ = leaderboard::create_service(store_, config);
+    if (service_ == nullptr) {
+        error_ = "cannot create the service";
+        return;
+    }
+    int port = 0;
+    if (!leaderboard::service_bind(service_, "127.0.0.1", 0, &port, &error_))
+        return;
+    thread_ = std::thread([this] { leaderboard::service_run(service_); });
+    port_ = port;
+}
+
+InProcessServer::~InProcessServer()
+{
+    leaderboard::service_stop(service_);
+    if (thread_.joinable())
+        thread_.join();
+    leaderboard::destroy_service(service_);
+    leaderboard::close_store(store_);
+}
+
+httplib::Result InProcessServer::get(const std::string& target, const httplib::Headers& headers)
+{
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(30);
+    client.set_read_timeout(30);
+    return client.Get(target.c_str(), headers);
+}
+
+ServerProcess::~ServerProcess()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool ServerProcess::start(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all{server_binary()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    const int status = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (status != 0) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+int ServerProcess::wait_for_port()
+{
+    // Generous: a sanitized build on a busy machine starts slowly. This is a
+    // bound on waiting, not a measure of speed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string marker = "listening on http://";
+    while (std::chrono::steady_clock::now() < deadline && pid_ > 0) {
+        const std::string text = log();
+        const std::size_t found = text.find(marker);
+        if (found != std::string::npos) {
+            const std::size_t colon = text.find(':', found + marker.size());
+            if (colon != std::string::npos)
+                return std::atoi(text.c_str() + colon + 1);
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            exit_status_ = decode_status(status);
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+int ServerProcess::wait_exit()
+{
+    if (pid_ <= 0)
+        return exit_status_;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_)
+        return -1;
+    pid_ = -1;
+    exit_status_ = decode_status(status);
+    return exit_status_;
+}
+
+void ServerProcess::signal(int signal_number)
+{
+    if (pid_ > 0)
+        kill(pid_, signal_number);
+}
+
+std::string ServerProcess::log() const
+{
+    return read_file(log_path_);
+}
+
+std::string server_binary()
+{
+    return VANTLE_SERVER_BINARY;
+}
+
+} // namespace server_test
