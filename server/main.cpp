@@ -30,17 +30,24 @@ int fail(const std::string& message)
     return 1;
 }
 
-// Hides the password of a PostgreSQL URI before it is logged.
-std::string describe_database(const std::string& database)
+// Hides the password of a PostgreSQL URI, in the user part or as a
+// "password=" parameter, before it is logged.
+std::string describe_database(std::string database)
 {
     const auto scheme = database.find("://");
-    const auto at = database.find('@');
-    if (scheme == std::string::npos || at == std::string::npos || at < scheme)
+    if (scheme == std::string::npos)
         return database;
+    const auto at = database.find('@', scheme);
     const auto colon = database.find(':', scheme + 3);
-    if (colon == std::string::npos || colon > at)
-        return database;
-    return database.substr(0, colon + 1) + "***" + database.substr(at);
+    if (at != std::string::npos && colon != std::string::npos && colon < at)
+        database = database.substr(0, colon + 1) + "***" + database.substr(at);
+    for (auto found = database.find("password="); found != std::string::npos;
+         found = database.find("password=", found + 1)) {
+        const auto start = found + 9;
+        const auto end = database.find('&', start);
+        database.replace(start, end == std::string::npos ? std::string::npos : end - start, "***");
+    }
+    return database;
 }
 
 } // namespace

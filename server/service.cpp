@@ -17,11 +17,22 @@
 
 namespace leaderboard {
 
+namespace {
+
+// cpp-httplib listens with a backlog of 5, so a burst of new connections
+// waits on SYN retries; the socket is reachable here to widen it.
+class HttpServer : public httplib::Server {
+public:
+    bool widen_backlog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+};
+
+} // namespace
+
 struct Service {
     Store* store = nullptr;
     ServiceConfig config;
     std::unique_ptr<RateLimiter, void (*)(RateLimiter*)> limiter{nullptr, destroy_rate_limiter};
-    httplib::Server http;
+    HttpServer http;
     // A stop may come (from a signal) before the listening loop has started,
     // which cpp-httplib alone would ignore; these two close that gap.
     std::atomic<bool> stop_requested{false};
@@ -252,6 +263,8 @@ bool service_bind(Service* service, const std::string& host, int port, int* boun
                  (saved != 0 ? std::strerror(saved) : "the address cannot be used");
         return false;
     }
+    if (!service->http.widen_backlog())
+        log_line(LogLevel::warn, std::string("cannot widen the listen backlog: ") + std::strerror(errno));
     if (bound_port != nullptr)
         *bound_port = bound;
     return true;
