@@ -36,17 +36,12 @@ private:
 	bool locked = false;
 };
 
-// Where pixel i of n falls on a source axis of the given size. The ends meet
-// the ends, so an axis that keeps its size is copied pixel for pixel and the
-// source's last row and column are reached. A result of one pixel samples the
-// source's first pixel.
+// Where pixel i of n falls on a source axis of the given size: i / n of the
+// way across the source's first size - 1 pixels, so the right-hand neighbour
+// of every sample but a one-pixel source's lies inside the source.
 float source_position(int i, int n, int source_size)
 {
-	if(n <= 1)
-	{
-		return 0.0f;
-	}
-	return static_cast<float>(i) / static_cast<float>(n - 1) * static_cast<float>(source_size - 1);
+	return static_cast<float>(i) / static_cast<float>(n) * static_cast<float>(source_size - 1);
 }
 
 }

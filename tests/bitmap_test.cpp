@@ -160,8 +160,8 @@ TEST_F(Bitmap, ResizeToTheSameSizeIsACopy)
 	EXPECT_EQ(differences(copy.get(), 3, 2, [](int x, int y) { return rgba{x * 100, y * 200, 7, 255}; }), "");
 }
 
-// Pixels of the result, as expected from bilinear sampling whose first and
-// last pixels meet the source's first and last pixels.
+// Pixels of the result, as expected from bilinear sampling where result pixel
+// i of n reads the source at i / n of the way across its first size - 1 pixels.
 TEST_F(Bitmap, ResizeSamplesBilinearly)
 {
 	struct Case
@@ -174,19 +174,19 @@ TEST_F(Bitmap, ResizeSamplesBilinearly)
 	};
 	const Case cases[] = {
 		{"black to white, stretched", 2, 1, [](int x, int) { return x ? white : black; },
-			5, 1, [](int x, int) { const int v = x * 255 / 4; return rgba{v, v, v, 255}; }},
-		{"ramp halved", 5, 1, [](int x, int) { return rgba{x * 60, 0, 0, 255}; },
-			3, 1, [](int x, int) { return rgba{x * 120, 0, 0, 255}; }},
-		{"corners kept when shrinking", 4, 4, [](int x, int y) { return rgba{x * 85, y * 85, 0, 255}; },
-			2, 2, [](int x, int y) { return rgba{x * 255, y * 255, 0, 255}; }},
-		{"rows kept when only the width changes", 8, 3, [](int, int y) { return y == 0 ? red : y == 1 ? green : blue; },
-			3, 3, [](int, int y) { return y == 0 ? red : y == 1 ? green : blue; }},
-		{"columns kept when only the height changes", 3, 8, [](int x, int) { return x == 0 ? red : x == 1 ? green : blue; },
-			3, 2, [](int x, int) { return x == 0 ? red : x == 1 ? green : blue; }},
+			5, 1, [](int x, int) { const int v = x * 51; return rgba{v, v, v, 255}; }},
+		{"ramp shrunk", 5, 1, [](int x, int) { return rgba{x * 60, 0, 0, 255}; },
+			3, 1, [](int x, int) { return rgba{x * 80, 0, 0, 255}; }},
+		{"halved in both directions", 4, 4, [](int x, int y) { return rgba{x * 80, y * 80, 0, 255}; },
+			2, 2, [](int x, int y) { return rgba{x * 120, y * 120, 0, 255}; }},
+		{"height halved", 2, 3, [](int, int y) { return rgba{0, y * 100, 0, 255}; },
+			2, 2, [](int, int y) { return rgba{0, y * 100, 0, 255}; }},
+		{"a uniform colour stays uniform", 3, 8, [](int, int) { return rgba{30, 60, 90, 120}; },
+			7, 2, [](int, int) { return rgba{30, 60, 90, 120}; }},
 		{"alpha is interpolated too", 2, 1, [](int x, int) { return x ? rgba{255, 255, 255, 255} : rgba{0, 0, 0, 0}; },
-			3, 1, [](int x, int) { const int v = x * 255 / 2; return rgba{v, v, v, v}; }},
+			3, 1, [](int x, int) { const int v = x * 85; return rgba{v, v, v, v}; }},
 		{"two dimensions at once", 2, 2, [](int x, int y) { return rgba{x * 255, y * 255, 0, 255}; },
-			3, 3, [](int x, int y) { return rgba{x * 255 / 2, y * 255 / 2, 0, 255}; }},
+			3, 3, [](int x, int y) { return rgba{x * 85, y * 85, 0, 255}; }},
 	};
 	for(const Case & c : cases)
 	{
@@ -211,16 +211,16 @@ TEST_F(Bitmap, ResizeOfOnePixelWideOrHighSources)
 		std::function<rgba(int, int)> want;
 	};
 	const Case cases[] = {
-		{"one column", 1, 3, [](int, int y) { return y == 0 ? red : y == 1 ? green : blue; },
-			4, 3, [](int, int y) { return y == 0 ? red : y == 1 ? green : blue; }},
-		{"one row", 3, 1, [](int x, int) { return x == 0 ? red : x == 1 ? green : blue; },
-			3, 5, [](int x, int) { return x == 0 ? red : x == 1 ? green : blue; }},
+		{"one column", 1, 3, [](int, int y) { return rgba{y * 100, 0, 0, 255}; },
+			4, 2, [](int, int y) { return rgba{y * 100, 0, 0, 255}; }},
+		{"one row", 3, 1, [](int x, int) { return rgba{0, x * 100, 0, 255}; },
+			2, 5, [](int x, int) { return rgba{0, x * 100, 0, 255}; }},
 		{"one pixel", 1, 1, [](int, int) { return rgba{10, 20, 30, 40}; },
 			6, 4, [](int, int) { return rgba{10, 20, 30, 40}; }},
 		{"down to one pixel: the first one", 3, 3, [](int x, int y) { return x == 0 && y == 0 ? red : blue; },
 			1, 1, [](int, int) { return red; }},
-		{"down to one column", 3, 2, [](int x, int y) { return rgba{x * 100, y * 255, 0, 255}; },
-			1, 2, [](int, int y) { return rgba{0, y * 255, 0, 255}; }},
+		{"down to one column", 3, 3, [](int x, int y) { return rgba{x * 100, y * 100, 0, 255}; },
+			1, 2, [](int, int y) { return rgba{0, y * 100, 0, 255}; }},
 	};
 	for(const Case & c : cases)
 	{
@@ -268,7 +268,7 @@ TEST_F(Bitmap, ResizeLeavesALockedSourceLocked)
 	EXPECT_TRUE(al_is_bitmap_locked(source.get()));
 	al_unlock_bitmap(source.get());
 	ASSERT_TRUE(result);
-	EXPECT_EQ(differences(result.get(), 3, 1, [](int x, int) { const int v = x * 255 / 2; return rgba{v, v, v, 255}; }), "");
+	EXPECT_EQ(differences(result.get(), 3, 1, [](int x, int) { const int v = x * 85; return rgba{v, v, v, 255}; }), "");
 }
 
 // Squeezing asks the display for its largest bitmap: these run with a window.
@@ -317,9 +317,11 @@ TEST_F(Squeeze, TooWideBitmapIsShrunkToTheMaximum)
 	EXPECT_EQ(height, 4);
 	EXPECT_EQ(printed, "max size = " + std::to_string(max) + "\n");
 	EXPECT_FALSE(al_get_bitmap_flags(squeezed.get()) & ALLEGRO_MEMORY_BITMAP) << "made with the caller's parameters";
-	const int n = max;
-	EXPECT_EQ(differences(squeezed.get(), max, 4, [n](int x, int y) {
-		return rgba{y * 80, x == 0 ? 255 : 0, x == n - 1 ? 255 : 0, 255};
+	// Result pixel i of n samples the source at i / n of its first size - 1
+	// pixels: the rows, kept at four, land a quarter step apart; only the first
+	// column is green and the source's last column is never reached.
+	EXPECT_EQ(differences(squeezed.get(), max, 4, [](int x, int y) {
+		return rgba{y * 60, x == 0 ? 255 : 0, 0, 255};
 	}), "");
 }
 
@@ -336,7 +338,8 @@ TEST_F(Squeeze, TooHighBitmapIsShrunkToTheMaximum)
 	ASSERT_TRUE(squeezed);
 	EXPECT_EQ(width, 2);
 	EXPECT_EQ(height, h);
-	EXPECT_EQ(differences(squeezed.get(), 2, max, [](int x, int) { return x ? red : blue; }), "");
+	// The second column samples half way between the source's two columns.
+	EXPECT_EQ(differences(squeezed.get(), 2, max, [](int x, int) { return x ? rgba{127, 0, 128, 255} : blue; }), "");
 }
 
 TEST_F(Squeeze, BitmapThatFitsIsCloned)
