@@ -12,8 +12,9 @@
 
 #include <allegro5/allegro.h>
 
-// Copy of bitmap resampled to w x h, the first and last pixel centres of each
-// axis meeting their counterparts; null (with a line on standard output) when
+// Copy of bitmap resampled bilinearly to w x h (result pixel i of n reads the
+// source at i / n of its first size - 1 pixels; the same size gives a plain
+// clone); null (with a line on standard output) when
 // the new bitmap cannot be made, w or h is not positive, or bitmap is null.
 ALLEGRO_BITMAP * r7f_resize_bitmap(ALLEGRO_BITMAP * bitmap, int w, int h);
 // Stores bitmap's size through width and height (either may be null) and
