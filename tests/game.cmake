@@ -5,3 +5,6 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 vantle_test(engine_test SOURCES engine_test.cpp LIBS vantle_game)
 vantle_test(flow_test SOURCES flow_test.cpp LIBS vantle_game PkgConfig::HTTPLIB)
+vantle_test(game_menu_test SOURCES game_menu_test.cpp LIBS vantle_game)
+vantle_test(player_test SOURCES player_test.cpp LIBS vantle_game)
+vantle_test(highscore_test SOURCES highscore_test.cpp LIBS vantle_game)
