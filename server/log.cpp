@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 namespace leaderboard {
 
@@ -61,9 +62,13 @@ void log_line(LogLevel level, std::string_view text)
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                   static_cast<int>(millis));
+    // One event, one line: database messages come with line breaks of their own.
+    std::string line(text);
+    for (char& c : line)
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
     std::lock_guard lock(output_mutex);
-    std::fprintf(stderr, "%s %s %.*s\n", stamp, level_name(level), static_cast<int>(text.size()),
-                 text.data());
+    std::fprintf(stderr, "%s %s %s\n", stamp, level_name(level), line.c_str());
     std::fflush(stderr);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/store_backend.h"
@@ -18,6 +19,12 @@ namespace leaderboard {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+
+// SQLite takes one writer at a time. Writers of this process queue on this
+// mutex instead of polling the file lock through the busy handler, whose
+// growing sleeps give some inserts long, unfair waits under load. The busy
+// timeout still covers writers in other processes.
+std::mutex writer_mutex;
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS scores ("
@@ -108,6 +115,7 @@ public:
             !succeeded(sqlite3_bind_int64(statement, 6, static_cast<sqlite3_int64>(request.score)), error) ||
             !bind_text(statement, 7, request.extra, error))
             return false;
+        std::lock_guard writer(writer_mutex);
         return succeeded(sqlite3_step(statement), error, SQLITE_DONE);
     }
 

@@ -1,0 +1,24 @@
+-- wrk script: one score submission per request, every name different.
+local threads = 0
+setup = function(thread)
+   threads = threads + 1
+   thread:set("id", threads)
+end
+
+local counter = 0
+request = function()
+   counter = counter + 1
+   local path = "/r7net2/leaderboards/insert.php?game=vantle&version=1.2&mode=normal&option=0"
+      .. "&name=bench" .. tostring(id) .. "-" .. counter .. "&score=" .. math.random(0, 100000)
+   return wrk.format("GET", path)
+end
+
+done = function(summary, latency, requests)
+   local seconds = summary.duration / 1e6
+   local errors = summary.errors.connect + summary.errors.read + summary.errors.write
+                  + summary.errors.status + summary.errors.timeout
+   io.write(string.format("RESULT %.0f %.3f %.3f %.3f %d %d\n",
+      summary.requests / seconds,
+      latency:percentile(50) / 1000, latency:percentile(99) / 1000, latency.max / 1000,
+      summary.requests, errors))
+end
