@@ -5,7 +5,7 @@
 # 10-postgres.cleanup stops it. Without PostgreSQL installed the variable stays
 # unset and the PostgreSQL tests say they were skipped.
 
-vantle_pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+vantle_pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [[ -z "$vantle_pg_bin" || ! -x "$vantle_pg_bin/initdb" ]] || ! id postgres >/dev/null 2>&1; then
     echo "test.d/10-postgres: PostgreSQL is not installed; the PostgreSQL tests will be skipped" >&2
 else
