@@ -14,10 +14,7 @@ set(VANTLE_ICON_FILE ${CMAKE_BINARY_DIR}/icon/allegro_icon.png)
 
 add_custom_command(
   OUTPUT ${VANTLE_ASSET_OUTPUTS} ${VANTLE_ICON_FILE}
-  # Leak checking would only report the font libraries' caches when the
-  # generator is built with the sanitizers; the tests check the generator itself.
-  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-          $<TARGET_FILE:vantle-assets> ${CMAKE_BINARY_DIR} ${VANTLE_ICON_FILE}
+  COMMAND vantle-assets ${CMAKE_BINARY_DIR} ${VANTLE_ICON_FILE}
           ${VANTLE_FONT_BOLD_SANS} ${VANTLE_FONT_DISPLAY_BOLD}
   DEPENDS vantle-assets ${VANTLE_FONT_BOLD_SANS} ${VANTLE_FONT_DISPLAY_BOLD}
   COMMENT "Generating the game's pictures, sounds and fonts"

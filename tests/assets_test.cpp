@@ -10,6 +10,7 @@
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +119,7 @@ BitmapPtr draw_text(const ALLEGRO_FONT *font, float x, float y, const char *text
   return bmp;
 }
 
-FontPtr load_font(FontIndex i) { return FontPtr(vantle_load_keyed_font(kFonts[i].path)); }
+FontPtr load_font(FontIndex i) { return FontPtr(load_keyed_font(kFonts[i].path)); }
 
 std::vector<char> read_file(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -148,7 +149,7 @@ TEST(AssetFiles, EveryPictureLoadsAtItsSize) {
 TEST(AssetFiles, GeneratorOutputIsReproducible) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantle-assets-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
-  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + VANTLE_ASSET_GENERATOR + "' '" +
+  const std::string command = std::string("'") + VANTLE_ASSET_GENERATOR + "' '" +
                               dir.string() + "' '" + (dir / "icon.png").string() + "' '" VANTLE_FONT_BOLD_SANS
                               "' '" VANTLE_FONT_DISPLAY_BOLD "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

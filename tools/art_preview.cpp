@@ -58,7 +58,7 @@ bool load_art(Art &art) {
     }
   }
   for (int i = 0; i < kFontCount; ++i) {
-    art.font[i].reset(vantle_load_keyed_font(kFonts[i].path));
+    art.font[i].reset(load_keyed_font(kFonts[i].path));
     if (!art.font[i]) {
       std::printf("art_preview: cannot load %s\n", kFonts[i].path);
       ok = false;

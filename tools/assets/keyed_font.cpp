@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace vantle_assets {
+
 namespace {
 
 struct BitmapDeleter {
@@ -10,7 +12,7 @@ struct BitmapDeleter {
 
 }  // namespace
 
-bool vantle_key_font_bitmap(ALLEGRO_BITMAP *bitmap) {
+bool key_font_bitmap(ALLEGRO_BITMAP *bitmap) {
   if (!bitmap) return false;
   if (!al_lock_bitmap(bitmap, al_get_bitmap_format(bitmap), ALLEGRO_LOCK_READWRITE)) return false;
   ALLEGRO_STATE state;
@@ -34,7 +36,7 @@ bool vantle_key_font_bitmap(ALLEGRO_BITMAP *bitmap) {
   return true;
 }
 
-ALLEGRO_FONT *vantle_load_keyed_font(const char *filename) {
+ALLEGRO_FONT *load_keyed_font(const char *filename) {
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
   // 0x201: pixels exactly as stored, no premultiplication, no display needed.
@@ -44,8 +46,10 @@ ALLEGRO_FONT *vantle_load_keyed_font(const char *filename) {
     al_restore_state(&state);
     return nullptr;
   }
-  vantle_key_font_bitmap(sheet.get());
+  key_font_bitmap(sheet.get());
   al_restore_state(&state);
   const int ranges[] = {32, 126};
   return al_grab_font_from_bitmap(sheet.get(), 1, ranges);
 }
+
+}  // namespace vantle_assets

@@ -3,11 +3,10 @@
 // Every sound is built from a few enveloped tones and filtered noise bursts
 // that begin after 64 samples of silence (the codec smears a sharp attack a
 // little ahead of itself), faded in and out so that it starts and ends on
-// silence (no click), then scaled to a fixed peak well under full scale: the
-// game plays several at once (one per present letter of a guess) and the mix
-// must not clip. Noise comes from a fixed-seed generator and the Ogg stream of
-// each file has a fixed serial number, so the files are byte-for-byte
-// reproducible.
+// silence (no click), then balanced in loudness with a peak well under full
+// scale: the game plays several at once (one per present letter of a guess).
+// Noise comes from a fixed-seed generator and the Ogg stream of each file has
+// a fixed serial number, so the files are byte-for-byte reproducible.
 
 #include "tools/assets/asset_list.h"
 #include "tools/assets/generator.h"
@@ -134,8 +133,10 @@ void add_noise(Buffer &b, const Burst &n) {
   }
 }
 
-// Removes any DC offset, fades the ends to silence and scales to `peak`.
-void finish(Buffer &b, float peak) {
+// Removes any DC offset, fades the ends to silence and sets the loudness:
+// scaled to the RMS level `rms`, but never past a peak of 0.6 (several sounds
+// can play at once and the mix must not clip).
+void finish(Buffer &b, float rms) {
   double mean = 0;
   for (float v : b) mean += v;
   mean /= static_cast<double>(b.size());
@@ -147,9 +148,15 @@ void finish(Buffer &b, float peak) {
   b.front() = 0;
   b.back() = 0;
   float max = 0;
-  for (float v : b) max = std::max(max, std::fabs(v));
-  if (max > 0)
-    for (float &v : b) v *= peak / max;
+  double energy = 0;
+  for (float v : b) {
+    max = std::max(max, std::fabs(v));
+    energy += static_cast<double>(v) * v;
+  }
+  const float current = static_cast<float>(std::sqrt(energy / static_cast<double>(b.size())));
+  if (max <= 0 || current <= 0) return;
+  const float gain = std::min(rms / current, 0.6f / max);
+  for (float &v : b) v *= gain;
 }
 
 float note(int midi) { return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f); }
@@ -165,7 +172,7 @@ const std::vector<Partial> kFlute = {{1, 1}, {2, 0.12f}, {3, 0.05f}};
 Buffer make_hover(int frames) {
   Buffer b(frames);
   add_tone(b, {0, 0.06f, 1568, 1760, 1, 0.003f, 0.016f, 0.01f, {{1, 1}, {2, 0.15f}}});
-  finish(b, 0.3f);
+  finish(b, 0.05f);
   return b;
 }
 
@@ -173,7 +180,7 @@ Buffer make_click(int frames) {
   Buffer b(frames);
   add_tone(b, {0, 0.11f, 620, 430, 1, 0.0015f, 0.028f, 0.02f, kWood});
   add_noise(b, {0, 0.02f, 0.5f, 0.0008f, 0.004f, 0.008f, 9000, 4000, 1500, 11});
-  finish(b, 0.5f);
+  finish(b, 0.08f);
   return b;
 }
 
@@ -181,7 +188,7 @@ Buffer make_first_letter(int frames) {
   Buffer b(frames);
   add_tone(b, {0, 0.3f, note(76), note(76), 0.8f, 0.004f, 0.12f, 0.05f, kBell});
   add_tone(b, {0.09f, 0.36f, note(83), note(83), 1, 0.004f, 0.14f, 0.08f, kBell});
-  finish(b, 0.45f);
+  finish(b, 0.09f);
   return b;
 }
 
@@ -196,7 +203,7 @@ Buffer make_correct(int frames) {
   }
   // A soft chord under the arpeggio rounds it off.
   for (int n : {60, 64, 67}) add_tone(b, {0.25f, 0.95f, note(n), note(n), 0.18f, 0.08f, 0.4f, 0.4f, kFlute});
-  finish(b, 0.6f);
+  finish(b, 0.11f);
   return b;
 }
 
@@ -205,7 +212,7 @@ Buffer make_incorrect(int frames) {
   add_tone(b, {0, 0.36f, note(63), note(62) * 1.01f, 1, 0.012f, 0, 0.08f, kSoftSquare, 0.012f, 6});
   add_tone(b, {0.34f, 0.5f, note(58), note(56), 1, 0.02f, 0.5f, 0.22f, kSoftSquare, 0.018f, 5});
   add_noise(b, {0, 0.84f, 0.05f, 0.05f, 0.4f, 0.2f, 700, 300, 0, 12});
-  finish(b, 0.5f);
+  finish(b, 0.10f);
   return b;
 }
 
@@ -213,7 +220,7 @@ Buffer make_correct_letter(int frames) {
   Buffer b(frames);
   add_tone(b, {0, 0.3f, note(81), note(81), 1, 0.002f, 0.075f, 0.08f, kMarimba});
   add_tone(b, {0, 0.3f, note(93), note(93), 0.25f, 0.002f, 0.05f, 0.08f, kSine});
-  finish(b, 0.45f);
+  finish(b, 0.09f);
   return b;
 }
 
@@ -221,7 +228,7 @@ Buffer make_incorrect_letter(int frames) {
   Buffer b(frames);
   add_tone(b, {0, 0.21f, 170, 105, 1, 0.003f, 0.05f, 0.06f, {{1, 1}, {2, 0.2f}}});
   add_noise(b, {0, 0.06f, 0.35f, 0.001f, 0.012f, 0.03f, 900, 300, 0, 13});
-  finish(b, 0.5f);
+  finish(b, 0.09f);
   return b;
 }
 
@@ -229,7 +236,7 @@ Buffer make_yellow_letter(int frames) {
   Buffer b(frames);
   add_tone(b, {0, 0.12f, note(73), note(73), 0.75f, 0.003f, 0.05f, 0.05f, kFlute});
   add_tone(b, {0.06f, 0.24f, note(76), note(76), 1, 0.003f, 0.08f, 0.1f, kFlute, 0.01f, 9});
-  finish(b, 0.35f);
+  finish(b, 0.08f);
   return b;
 }
 
@@ -242,7 +249,7 @@ Buffer make_hint(int frames) {
     f *= 1.1892f;  // up a minor third
   }
   add_noise(b, {0, 0.6f, 0.06f, 0.2f, 0.2f, 0.2f, 9000, 12000, 5000, 14});
-  finish(b, 0.4f);
+  finish(b, 0.08f);
   return b;
 }
 
@@ -256,7 +263,7 @@ Buffer make_logo(int frames) {
     add_tone(b, {start, 1.5f - start, note(chord[i]), note(chord[i]), 0.7f, 0.005f, 0.45f, 0.4f, kBell});
   }
   add_tone(b, {0.36f, 1.14f, note(48), note(48), 0.35f, 0.03f, 0.5f, 0.4f, kFlute});
-  finish(b, 0.6f);
+  finish(b, 0.1f);
   return b;
 }
 
@@ -265,7 +272,7 @@ Buffer make_type(int frames) {
   add_noise(b, {0, 0.015f, 0.7f, 0.0005f, 0.003f, 0.006f, 12000, 6000, 2500, 16});
   add_tone(b, {0, 0.06f, 1900, 1700, 0.3f, 0.001f, 0.008f, 0.02f, kSine});
   add_tone(b, {0.002f, 0.058f, 260, 220, 0.5f, 0.002f, 0.014f, 0.02f, kSine});
-  finish(b, 0.35f);
+  finish(b, 0.05f);
   return b;
 }
 
@@ -273,7 +280,7 @@ Buffer make_clock(int frames) {
   Buffer b(frames);
   add_tone(b, {0, 0.09f, note(83), note(83), 1, 0.004f, 0, 0.03f, kSoftSquare});
   add_tone(b, {0.15f, 0.2f, note(83), note(83), 1, 0.004f, 0.08f, 0.05f, kSoftSquare});
-  finish(b, 0.42f);
+  finish(b, 0.09f);
   return b;
 }
 
