@@ -9,6 +9,7 @@
 // ground and the anti-aliased edges keep their exact coverage. PCX keeps no
 // alpha, which is why the key, not the file, makes the ground transparent.
 
+#include "tools/assets/art.h"
 #include "tools/assets/asset_list.h"
 #include "tools/assets/generator.h"
 #include "tools/assets/raster.h"
@@ -17,21 +18,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace vantle_assets {
 
 namespace {
-
-struct FontDeleter {
-  void operator()(ALLEGRO_FONT *f) const { al_destroy_font(f); }
-};
-using FontPtr = std::unique_ptr<ALLEGRO_FONT, FontDeleter>;
-struct BitmapDeleter {
-  void operator()(ALLEGRO_BITMAP *b) const { al_destroy_bitmap(b); }
-};
-using BitmapPtr = std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter>;
 
 // How one sheet is made from a TrueType face.
 struct SheetSpec {
@@ -70,6 +61,7 @@ struct Glyph {
 bool make_sheet(const SheetSpec &spec, const GeneratorInput &in) {
   const FontFile &file = kFonts[spec.index];
   const std::string &face = spec.display_face ? in.display_bold : in.bold_sans;
+  // Bitmap fonts have no kerning: the sheet's boxes carry all the spacing.
   FontPtr font(al_load_ttf_font(face.c_str(), spec.size, ALLEGRO_TTF_NO_KERNING));
   if (!font) {
     std::printf("assets: cannot load font %s\n", face.c_str());

@@ -14,8 +14,8 @@ namespace vantle_assets {
 struct GeneratorInput {
   std::string root;          // directory that receives "data/..."
   std::string icon_path;     // full path of the window icon PNG
-  std::string bold_sans;     // Liberation Sans Bold (board letters, digits of the art)
-  std::string display_bold;  // the display face of the menus, statistics and logo
+  std::string bold_sans;     // Liberation Sans Bold: board letters and the letters on tiles
+  std::string display_bold;  // display face of the menus, statistics and strap lines
 };
 
 // The logo, board, cell marks, background, loading picture and bar pieces.

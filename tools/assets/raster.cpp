@@ -11,11 +11,6 @@ namespace vantle_assets {
 
 namespace {
 
-struct BitmapDeleter {
-  void operator()(ALLEGRO_BITMAP *b) const { al_destroy_bitmap(b); }
-};
-using BitmapPtr = std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter>;
-
 float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 uint32_t hash2(int x, int y, uint32_t seed) {

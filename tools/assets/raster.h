@@ -14,10 +14,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vantle_assets {
+
+// Owns an Allegro bitmap.
+struct BitmapDeleter {
+  void operator()(ALLEGRO_BITMAP *b) const { al_destroy_bitmap(b); }
+};
+using BitmapPtr = std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter>;
 
 // A colour with straight (not premultiplied) components in 0..1.
 struct Rgba {

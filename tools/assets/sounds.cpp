@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +27,7 @@ namespace vantle_assets {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kRate = static_cast<float>(kSoundRate);
 
 using Buffer = std::vector<float>;
@@ -96,7 +97,7 @@ void add_tone(Buffer &b, const Tone &tone) {
     float v = 0;
     for (const Partial &p : tone.partials) {
       if (tone.freq * p.ratio >= kRate * 0.45f) continue;  // keep clear of aliasing
-      v += p.level * static_cast<float>(std::sin(2.0 * M_PI * std::fmod(phase * p.ratio, 1.0)));
+      v += p.level * static_cast<float>(std::sin(2.0 * std::numbers::pi * std::fmod(phase * p.ratio, 1.0)));
     }
     b[first + i] += tone.level * v * envelope(t, tone.length, tone.attack, tone.decay, tone.release);
   }
