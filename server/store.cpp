@@ -51,12 +51,15 @@ public:
             return;
         std::lock_guard lock(store_.mutex);
         if (connection_->broken()) {
-            --store_.open;
+            // One lost connection usually means the database went away and
+            // came back: the idle ones are stale too.
+            store_.open -= 1 + static_cast<int>(store_.idle.size());
+            store_.idle.clear();
             connection_.reset();
         } else {
             store_.idle.push_back(std::move(connection_));
         }
-        store_.returned.notify_one();
+        store_.returned.notify_all();
     }
 
     Connection* get(std::string* error)
@@ -84,6 +87,25 @@ private:
     Store& store_;
     std::unique_ptr<Connection> connection_;
 };
+
+// Runs one call on a lent connection. A call that failed because the
+// connection was lost before anything was committed runs once more on a fresh
+// connection, so a database restart costs no failed request.
+template <typename Call>
+bool with_connection(Store& store, std::string* error, Call call)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Lease lease(store);
+        Connection* connection = lease.get(error);
+        if (connection == nullptr)
+            return false;
+        if (call(*connection))
+            return true;
+        if (!connection->broken() || !connection->retry_safe())
+            return false;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -130,31 +152,23 @@ bool store_insert(Store* store, const InsertRequest& request, std::string* error
         *error = "score out of range";
         return false;
     }
-    Lease lease(*store);
-    Connection* connection = lease.get(error);
-    return connection != nullptr && connection->insert(request, error);
+    return with_connection(*store, error, [&](Connection& c) { return c.insert(request, error); });
 }
 
 bool store_query(Store* store, const QueryRequest& request, std::vector<Row>* rows,
                  std::string* error)
 {
-    Lease lease(*store);
-    Connection* connection = lease.get(error);
-    return connection != nullptr && connection->query(request, rows, error);
+    return with_connection(*store, error, [&](Connection& c) { return c.query(request, rows, error); });
 }
 
 bool store_ping(Store* store, std::string* error)
 {
-    Lease lease(*store);
-    Connection* connection = lease.get(error);
-    return connection != nullptr && connection->ping(error);
+    return with_connection(*store, error, [&](Connection& c) { return c.ping(error); });
 }
 
 bool store_check(Store* store, std::string* error)
 {
-    Lease lease(*store);
-    Connection* connection = lease.get(error);
-    return connection != nullptr && connection->check(error);
+    return with_connection(*store, error, [&](Connection& c) { return c.check(error); });
 }
 
 } // namespace leaderboard

@@ -24,6 +24,9 @@ public:
     virtual bool ping(std::string* error) = 0;
     virtual bool check(std::string* error) = 0;
     virtual bool broken() const = 0; // the connection cannot be used again
+    // The last call failed because the connection was lost before anything
+    // was committed, so the same call may be made again on a new connection.
+    virtual bool retry_safe() const { return false; }
 };
 
 // Schema version this server writes; a database marked with a newer one is

@@ -131,16 +131,20 @@ public:
     bool check(std::string* error) override { return ping(error); }
 
     bool broken() const override { return broken_; }
+    bool retry_safe() const override { return retry_safe_; }
 
 private:
     template <typename Body>
     bool attempt(std::string* error, Body body)
     {
+        retry_safe_ = false;
         try {
             body();
             return true;
         } catch (const pqxx::broken_connection& e) {
+            // Lost before COMMIT went out (a lost COMMIT is in_doubt_error).
             broken_ = true;
+            retry_safe_ = true;
             *error = std::string("postgresql: connection lost: ") + e.what();
         } catch (const pqxx::in_doubt_error& e) {
             // The commit may or may not have happened: not acknowledged, and
@@ -166,6 +170,7 @@ private:
 
     std::unique_ptr<pqxx::connection> connection_;
     bool broken_ = false;
+    bool retry_safe_ = false;
 };
 
 } // namespace

@@ -20,6 +20,14 @@
 
 extern char** environ;
 
+// libpqxx 6.4 does not free the libpq result of a statement that fails on a
+// lost connection (a few hundred bytes per lost connection). The leak is in
+// the library, and only the reconnection test provokes it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpqxx-6.4.so\n";
+}
+
 namespace server_test {
 
 namespace {
@@ -50,7 +58,9 @@ std::string random_suffix()
 std::string postgres_uri_with_schema(const std::string& base, const std::string& schema)
 {
     const char separator = base.find('?') == std::string::npos ? '?' : '&';
-    return base + separator + "options=-csearch_path%3D" + schema;
+    // The application name tells this test's connections from those of the
+    // tests running beside it.
+    return base + separator + "options=-csearch_path%3D" + schema + "&application_name=" + schema;
 }
 
 int decode_status(int status)
@@ -278,6 +288,24 @@ std::string TestDatabase::integrity() const
     }
     sqlite3_close(db);
     return verdict;
+}
+
+int TestDatabase::drop_connections() const
+{
+    if (!is_postgres())
+        return 0;
+    pqxx::connection connection(base_uri_);
+    pqxx::nontransaction work(connection);
+    const std::string mine = "application_name = " + work.quote(schema_) + " AND pid <> pg_backend_pid()";
+    const int dropped =
+        work.exec("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE " + mine)[0][0].as<int>();
+    // Termination is asynchronous: wait (bounded) until the backends are gone.
+    for (int i = 0; i < 500; ++i) {
+        if (work.exec("SELECT count(*) FROM pg_stat_activity WHERE " + mine)[0][0].as<int>() == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return dropped;
 }
 
 InProcessServer::InProcessServer(const std::string& database, const leaderboard::ServiceConfig& config)

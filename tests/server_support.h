@@ -76,6 +76,7 @@ public:
     bool is_postgres() const { return !schema_.empty(); }
     std::vector<StoredRow> rows() const;                      // every row, in submission order
     std::string integrity() const;                            // "ok" or what is wrong
+    int drop_connections() const; // PostgreSQL ends the connections made to this database; how many
 
 private:
     std::unique_ptr<TempDir> dir_;

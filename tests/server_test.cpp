@@ -393,6 +393,25 @@ TEST_P(ServerTest, ConcurrentInsertsAreAllStored)
     EXPECT_EQ(db_.integrity(), "ok");
 }
 
+TEST_P(ServerTest, RecoversWhenTheDatabaseDropsItsConnections)
+{
+    if (!db_.is_postgres())
+        GTEST_SKIP() << "only a PostgreSQL server can drop the connections from outside";
+    start();
+    insert("before", "1");
+    EXPECT_EQ(top(board()).size(), 1u);
+    ASSERT_GT(db_.drop_connections(), 0);
+    // Not one request fails: a connection lost before its commit is
+    // replaced and the call made again.
+    insert("after", "2");
+    ASSERT_GT(db_.drop_connections(), 0);
+    EXPECT_EQ(top(board()), (Rows{{"after", "2"}, {"before", "1"}}));
+    ASSERT_GT(db_.drop_connections(), 0);
+    httplib::Result health = server_->get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+}
+
 TEST_P(ServerTest, HealthAndUnknownRequests)
 {
     start();
