@@ -110,5 +110,5 @@ unsigned long quib_leaderboard_decode_score(int encoded)
 
 bool quib_leaderboard_row_highlighted(int row, int place, int logic_counter)
 {
-    return row == place && (logic_counter / 6) % 2 == 0;
+    return place >= 0 && row == place && (logic_counter / 6) % 2 == 0;
 }
