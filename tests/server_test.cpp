@@ -393,10 +393,11 @@ TEST_P(ServerTest, ConcurrentInsertsAreAllStored)
     EXPECT_EQ(db_.integrity(), "ok");
 }
 
-TEST_P(ServerTest, RecoversWhenTheDatabaseDropsItsConnections)
+// Only a PostgreSQL server can drop the connections from outside.
+class ServerPostgresTest : public ServerTest {};
+
+TEST_P(ServerPostgresTest, RecoversWhenTheDatabaseDropsItsConnections)
 {
-    if (!db_.is_postgres())
-        GTEST_SKIP() << "only a PostgreSQL server can drop the connections from outside";
     start();
     insert("before", "1");
     EXPECT_EQ(top(board()).size(), 1u);
@@ -445,6 +446,8 @@ TEST_P(ServerTest, HealthAndUnknownRequests)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, ServerPostgresTest, ::testing::Values("postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
