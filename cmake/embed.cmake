@@ -7,9 +7,11 @@
 # it. The source is regenerated on every build but rewritten only when the
 # bytes changed, so nothing recompiles needlessly. With OPTIONAL a missing
 # file embeds nothing and the program simply has no such resource.
-include_guard(GLOBAL)
 
+# Set on every include: the guard below keeps the function global, but
+# variables belong to the directory that includes this file.
 set(R7F_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_file.cmake)
+include_guard(GLOBAL)
 
 function(r7f_embed_resource target name file)
   cmake_parse_arguments(E "OPTIONAL" "" "AFTER" ${ARGN})

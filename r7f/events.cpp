@@ -161,7 +161,7 @@ namespace
 		switch(event->type)
 		{
 			case ALLEGRO_EVENT_DISPLAY_RESIZE:
-				if(event->display.source == r7f_display)
+				if(r7f_display && event->display.source == r7f_display)
 				{
 					al_acknowledge_resize(r7f_display);
 					r7f_core::fit_default_view();
@@ -169,7 +169,7 @@ namespace
 				}
 				break;
 			case ALLEGRO_EVENT_DISPLAY_CLOSE:
-				if(event->display.source == r7f_display)
+				if(r7f_display && event->display.source == r7f_display)
 				{
 					r7f_exit();
 				}

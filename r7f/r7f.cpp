@@ -101,6 +101,12 @@ namespace
 	// Audio counts as present only when voices and codecs came up as well.
 	bool install_sound()
 	{
+		// Started again after r7f_finish(): the voices reserved the first
+		// time are still there, and reserving anew would orphan them.
+		if(al_is_audio_installed() && al_get_default_mixer())
+		{
+			return al_init_acodec_addon();
+		}
 		if(!al_install_audio())
 		{
 			return false;
