@@ -212,6 +212,10 @@ namespace r7f_core
 
 bool r7f_initialize(const char * name, int width, int height, double fps, R7F_PROC logic_proc, R7F_PROC render_proc, int flags, void * user_data)
 {
+	// A program may run the framework more than once; each run starts fresh.
+	r7f_quit = false;
+	r7f_need_redraw = false;
+	r7f_halted = 0;
 	std::free(r7f_developer_name);
 	std::free(r7f_package_name);
 	r7f_developer_name = copy_text(DEVELOPER_NAME);

@@ -5,6 +5,6 @@
 include(${CMAKE_SOURCE_DIR}/cmake/embed.cmake)
 
 set(VANTLE_ICON_FILE ${CMAKE_BINARY_DIR}/icon/allegro_icon.png)
-if(TARGET vantle AND (EXISTS ${VANTLE_ICON_FILE} OR TARGET vantle_data OR TARGET vantle_icon))
-  r7f_embed_resource(vantle allegro_icon ${VANTLE_ICON_FILE} OPTIONAL AFTER vantle_data vantle_icon)
+if(TARGET vantle AND (EXISTS ${VANTLE_ICON_FILE} OR TARGET vantle_assets OR TARGET vantle_data OR TARGET vantle_icon))
+  r7f_embed_resource(vantle allegro_icon ${VANTLE_ICON_FILE} OPTIONAL AFTER vantle_assets vantle_data vantle_icon)
 endif()
