@@ -210,7 +210,10 @@ done
 note "first secret word $secret, guess $guess (column $present_column present)"
 
 # --- Start -----------------------------------------------------------------------------
-(cd "$build" && VANTLE_LEADERBOARD_URL="$base" exec "$game") >"$work/game.log" 2>&1 &
+# Under the sanitizers the game's exit status also tells whether it leaked.
+cat "$source_root/tests/lsan.supp" "$source_root/tests/e2e_lsan.supp" >"$work/lsan.supp" 2>/dev/null || true
+(cd "$build" && LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0" \
+    VANTLE_LEADERBOARD_URL="$base" exec "$game") >"$work/game.log" 2>&1 &
 game_pid=$!
 
 end=$((SECONDS + 60))
