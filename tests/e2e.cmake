@@ -9,13 +9,16 @@ endif()
 if(TARGET vantle AND TARGET vantle_dictionary)
   add_executable(e2e_words e2e_words.cpp)
   target_link_libraries(e2e_words PRIVATE vantle_dictionary)
+  pkg_check_modules(E2E_X11 REQUIRED IMPORTED_TARGET x11)
+  add_executable(e2e_watch e2e_watch.cpp)
+  target_link_libraries(e2e_watch PRIVATE PkgConfig::E2E_X11)
   set(E2E_SERVER "")
   if(TARGET vantle-server)
     set(E2E_SERVER $<TARGET_FILE:vantle-server>)
   endif()
   add_test(NAME e2e_game
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e_game.sh
-      $<TARGET_FILE:vantle> $<TARGET_FILE:e2e_words> "${E2E_SERVER}"
+      $<TARGET_FILE:vantle> $<TARGET_FILE:e2e_words> $<TARGET_FILE:e2e_watch> "${E2E_SERVER}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e_game PROPERTIES LABELS display TIMEOUT 600)
 endif()

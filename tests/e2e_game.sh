@@ -7,14 +7,15 @@
 # the settings, the high score and dictionary state files, and the score stored
 # by the leaderboard server.
 #
-# Usage: e2e_game.sh <vantle> <e2e_words> <vantle-server>
+# Usage: e2e_game.sh <vantle> <e2e_words> <e2e_watch> <vantle-server>
 # Needs DISPLAY (an X server without a window manager), xdotool and ImageMagick.
 # Runs in throwaway per-user directories; E2E_SHOTS=<dir> keeps the screenshots.
 set -euo pipefail
 
 game=$1
 words=$2
-server=$3
+watch=$3
+server=$4
 build=$(cd "$(dirname "$game")" && pwd)
 source_root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -246,24 +247,18 @@ dimmed_color=$(awk -v c="$probe_color" 'BEGIN { split(c, v, " "); printf "%d %d 
 dimmed() { close_to "$(pixel $probe)" "$dimmed_color" 6; }
 
 # Title: after loading, the logo fades in over the background without the
-# menu, then the menu appears.
+# menu, then the menu appears. The fade lasts about half a second, shorter than
+# some screenshots take on a busy machine, so a watcher follows it frame by frame.
+"$watch" 90 "$win_x" "$win_y" $probe 280 226 80 28 $pale_yellow >"$work/fade.txt" ||
+    fail "the title menu never appeared"
 fade_frames=0
-end=$((SECONDS + 60))
-while :; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended during start-up"
-    shot current
-    if main_menu_shown; then
-        break
-    fi
-    if background_shown; then
+while read -r r g b menu; do
+    if (( menu == 0 )) && close_to "$r $g $b" "$probe_color" 6; then
         fade_frames=$((fade_frames + 1))
-        cp "$last" "$shots/title_fade_$fade_frames.png"
     fi
-    (( SECONDS < end )) || fail "the title menu never appeared"
-done
+done <"$work/fade.txt"
+(( fade_frames >= 2 )) || fail "the logo did not fade in over the background ($fade_frames frames): $(tr '\n' ';' <"$work/fade.txt")"
 shot title
-(( fade_frames > 0 )) || fail "no frame of the title's fade-in was seen"
-changed_from "$shots/title_fade_1.png" 448x124+96+70 || fail "the logo did not fade in"
 note "title: menu after $fade_frames fade-in frames"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 
