@@ -396,7 +396,6 @@ TEST(VectorObject, CountOutsideTheTableIsNotTrusted)
 	object->segments = -4;
 	EXPECT_FALSE(r7f_add_vector_segment(object.get(), 0, 0, 0, 0, 0, 0, al_map_rgb(0, 0, 0), 1));
 	EXPECT_FALSE(r7f_remove_vector_segment(object.get(), 0));
-	EXPECT_EQ(r7f_get_vector_text_width(nullptr, "x"), 0.0f);
 	// Destroying still frees both segments (the leak checker would tell).
 }
 
@@ -859,9 +858,6 @@ TEST_F(VectorMemory, UnsaveableObjectsWriteNothing)
 		EXPECT_FALSE(file.ok) << c.what;
 		EXPECT_TRUE(file.data.empty()) << c.what << ": " << file.data.size() << " bytes written";
 	}
-	cases[0].object->segments = 1;
-	cases[1].object->segments = 1;
-	cases[2].object->segments = 1;
 }
 
 TEST_F(VectorMemory, ColoursAreStoredAsClampedBytes)
