@@ -276,6 +276,9 @@ wait_for "the game's clock" 15 clock_white
 shot game_start
 has_color 60 160 200 24 $green || fail "no \"Score\" label"
 type_text "${guess,,}"
+guess_shown() { ! guess_empty; }
+wait_for "the typed guess under \"Guess\"" 10 guess_shown
+shot guess_typed
 press_key Return
 mark_h=$(convert "$build/data/graphics/right.pcx" -format %h info:)
 right_color=$(image_pixel "$build/data/graphics/right.pcx" 3 $((mark_h / 2)))
