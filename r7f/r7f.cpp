@@ -44,6 +44,13 @@ char * r7f_developer_name = nullptr;
 
 namespace
 {
+	// True when an X display is named for this process.
+	bool x_display_named()
+	{
+		const char * display = std::getenv("DISPLAY");
+		return display && display[0] != '\0';
+	}
+
 	constexpr const char * DEVELOPER_NAME = "r7-ox";
 	constexpr const char * PACKAGE_NAME = "vantle";
 	constexpr const char * DATA_MARKER = "data/r7f.dat";
@@ -279,7 +286,10 @@ bool r7f_initialize(const char * name, int width, int height, double fps, R7F_PR
 		r7f_flags |= R7F_USE_JOYSTICK;
 	}
 	std::memset(r7f_touch, 0, sizeof(r7f_touch));
-	if((flags & R7F_USE_TOUCH) && al_install_touch_input())
+	// Allegro's X11 touch driver dereferences the X display while installing
+	// and crashes the process when there is none; without one there is no
+	// touch input to have, so the facility is simply absent.
+	if((flags & R7F_USE_TOUCH) && x_display_named() && al_install_touch_input())
 	{
 		r7f_flags |= R7F_USE_TOUCH;
 	}

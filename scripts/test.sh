@@ -19,6 +19,8 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
 # OpenAL's silent device: audio installs and plays with no sound card.
 export ALSOFT_DRIVERS=null
+# GTK's accessibility bridge (started by the native-dialog add-on) has no bus here.
+export NO_AT_BRIDGE=1
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -6,7 +6,7 @@
 # so the next game finds it; stop it with: pkill -TERM -x vantle-server
 
 vantle_server_address=http://127.0.0.1:8787
-vantle_server_data="${XDG_DATA_HOME:-$HOME/.local/share}/r7-ox/vantle"
+vantle_server_data="${XDG_DATA_HOME:-$HOME/.local/share}/r7-ox/Vantle"
 
 vantle_server_answers() {
     curl -fsS --max-time 2 "$vantle_server_address/health" 2>/dev/null | grep -q '^ok vantle-server'
