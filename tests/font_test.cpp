@@ -252,9 +252,9 @@ protected:
 	ALLEGRO_STATE state;
 };
 
-using Measuring = Headless;
+using FontMeasuring = Headless;
 
-TEST_F(Measuring, TextWidthCountsEveryByteLessItsMargin)
+TEST_F(FontMeasuring, TextWidthCountsEveryByteLessItsMargin)
 {
 	// Widths that differ from byte to byte, so a byte read as the wrong glyph shows.
 	hand_font plain([](int b) { return 4 + b % 8; }, 20, 0.0f, 1.0f);
@@ -280,7 +280,7 @@ TEST_F(Measuring, TextWidthCountsEveryByteLessItsMargin)
 	}
 }
 
-TEST_F(Measuring, LineHeightIsTheSpaceGlyphLessBothMargins)
+TEST_F(FontMeasuring, LineHeightIsTheSpaceGlyphLessBothMargins)
 {
 	hand_font plain([](int) { return 8; }, 20, 0.0f, 1.0f);
 	hand_font outlined([](int) { return 8; }, 20, 1.0f, 2.0f);
@@ -288,7 +288,7 @@ TEST_F(Measuring, LineHeightIsTheSpaceGlyphLessBothMargins)
 	EXPECT_FLOAT_EQ(r7f_get_font_line_height(&outlined.font), 36.0f);
 }
 
-TEST_F(Measuring, MissingFontOrTextMeasuresSafely)
+TEST_F(FontMeasuring, MissingFontOrTextMeasuresSafely)
 {
 	hand_font plain([](int) { return 8; }, 20, 0.0f, 1.0f);
 	EXPECT_FLOAT_EQ(r7f_get_text_width(nullptr, "abc"), 0.0f);
@@ -297,13 +297,13 @@ TEST_F(Measuring, MissingFontOrTextMeasuresSafely)
 }
 
 // Every glyph 10 pixels wide: a text of n bytes measures 10 n + 2.
-class Wrapping : public Headless
+class TextWrapping : public Headless
 {
 protected:
 	hand_font uniform{[](int) { return 10; }, 20, 0.0f, 1.0f};
 };
 
-TEST_F(Wrapping, BreaksLines)
+TEST_F(TextWrapping, BreaksLines)
 {
 	const std::string abcd = "abcd ";
 	struct case_t
@@ -346,7 +346,7 @@ TEST_F(Wrapping, BreaksLines)
 	}
 }
 
-TEST_F(Wrapping, KeepsAtMostTheRecordsLines)
+TEST_F(TextWrapping, KeepsAtMostTheRecordsLines)
 {
 	R7F_TEXT_LINE_DATA data;
 	r7f_create_text_line_data(&data, &uniform.font, 1000, 0, repeat("a\n", 100).c_str());
@@ -356,7 +356,7 @@ TEST_F(Wrapping, KeepsAtMostTheRecordsLines)
 	EXPECT_EQ(data.lines, R7F_TEXT_MAX_LINES);
 }
 
-TEST_F(Wrapping, EmptyOrMissingTextLeavesAnEmptyRecord)
+TEST_F(TextWrapping, EmptyOrMissingTextLeavesAnEmptyRecord)
 {
 	R7F_TEXT_LINE_DATA data;
 	std::memset(&data, 'x', sizeof(data));
@@ -374,7 +374,7 @@ TEST_F(Wrapping, EmptyOrMissingTextLeavesAnEmptyRecord)
 
 // Whatever the text, a wrapped line is never wider than its allowed width
 // unless it is a single glyph, and only spaces and newlines go missing.
-TEST_F(Wrapping, LinesFitAndLoseOnlySpaces)
+TEST_F(TextWrapping, LinesFitAndLoseOnlySpaces)
 {
 	hand_font mixed([](int b) { return b == ' ' ? 4 : 3 + b % 11; }, 20, 0.0f, 1.0f);
 	const std::string texts[] = {
@@ -574,7 +574,7 @@ std::string without(const std::string & section, const std::string & key)
 	return render(settings);
 }
 
-class LoadingSettings : public FontFiles
+class FontLoading : public FontFiles
 {
 protected:
 	void SetUp() override
@@ -591,7 +591,7 @@ protected:
 	}
 };
 
-TEST_F(LoadingSettings, DamagedSettingsLoadNothing)
+TEST_F(FontLoading, DamagedSettingsLoadNothing)
 {
 	const std::string valid = render(valid_settings());
 	struct case_t
@@ -638,7 +638,7 @@ TEST_F(LoadingSettings, DamagedSettingsLoadNothing)
 	}
 }
 
-TEST_F(LoadingSettings, ToleratedSettings)
+TEST_F(FontLoading, ToleratedSettings)
 {
 	struct case_t
 	{
@@ -667,7 +667,7 @@ TEST_F(LoadingSettings, ToleratedSettings)
 	}
 }
 
-TEST_F(LoadingSettings, ReadsEveryGlyphsRectangle)
+TEST_F(FontLoading, ReadsEveryGlyphsRectangle)
 {
 	font_ptr font(load(render(valid_settings())));
 	ASSERT_NE(font, nullptr);
@@ -682,7 +682,7 @@ TEST_F(LoadingSettings, ReadsEveryGlyphsRectangle)
 	EXPECT_EQ(glyph[0], (rgba{8 * 4, 8 * 4, 0, 255}));
 }
 
-TEST_F(LoadingSettings, MissingOrDamagedImageLoadsNothing)
+TEST_F(FontLoading, MissingOrDamagedImageLoadsNothing)
 {
 	const std::string settings = render(valid_settings());
 	// PCX: Allegro's PNG reader itself leaks on a truncated file.
@@ -711,7 +711,7 @@ TEST_F(LoadingSettings, MissingOrDamagedImageLoadsNothing)
 	}
 }
 
-TEST_F(LoadingSettings, MissingSettingsOrNameLoadsNothing)
+TEST_F(FontLoading, MissingSettingsOrNameLoadsNothing)
 {
 	EXPECT_EQ(r7f_load_font((directory / "font.png").c_str()), nullptr);
 	EXPECT_EQ(r7f_load_font(nullptr), nullptr);
@@ -719,7 +719,7 @@ TEST_F(LoadingSettings, MissingSettingsOrNameLoadsNothing)
 	EXPECT_EQ(r7f_load_font((directory.path.string() + "/").c_str()), nullptr);
 }
 
-TEST_F(Headless, DestroyAcceptsNull)
+TEST_F(FontFiles, DestroyAcceptsNull)
 {
 	r7f_destroy_font(nullptr);
 }
@@ -791,19 +791,23 @@ int pin_dri_driver(struct dl_phdr_info * info, size_t, void *)
 class Display : public ::testing::Test
 {
 protected:
-	static void SetUpTestSuite()
+	// Made by the first test of a suite rather than in SetUpTestSuite, so
+	// that a missing display fails every test instead of skipping them.
+	void SetUp() override
 	{
-		ASSERT_TRUE(al_init());
-		ASSERT_TRUE(al_init_image_addon());
-		ASSERT_TRUE(al_init_font_addon());
-		ASSERT_TRUE(al_init_ttf_addon());
-		al_set_new_display_flags(ALLEGRO_WINDOWED);
-		display.reset(al_create_display(320, 240));
-		ASSERT_NE(display, nullptr) << "no display; is DISPLAY set?";
-		dl_iterate_phdr(pin_dri_driver, nullptr);
+		if(!display)
+		{
+			ASSERT_TRUE(al_init());
+			ASSERT_TRUE(al_init_image_addon());
+			ASSERT_TRUE(al_init_font_addon());
+			ASSERT_TRUE(al_init_ttf_addon());
+			al_set_new_display_flags(ALLEGRO_WINDOWED);
+			display.reset(al_create_display(320, 240));
+			ASSERT_NE(display, nullptr) << "no display; is DISPLAY set?";
+			dl_iterate_phdr(pin_dri_driver, nullptr);
+		}
 	}
 	static void TearDownTestSuite() { display.reset(); }
-	void SetUp() override { ASSERT_NE(display, nullptr); }
 
 	// A target bitmap cleared to a colour.
 	static bitmap_ptr canvas(int w, int h, ALLEGRO_COLOR colour)
@@ -840,9 +844,9 @@ protected:
 
 display_ptr Display::display;
 
-using Generating = Display;
+using FontGenerating = Display;
 
-TEST_F(Generating, PlainGlyphsAreTheSourceCharacters)
+TEST_F(FontGenerating, PlainGlyphsAreTheSourceCharacters)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 20, 0));
 	ASSERT_NE(font, nullptr);
@@ -862,7 +866,7 @@ TEST_F(Generating, PlainGlyphsAreTheSourceCharacters)
 	expect_glyphs_on_the_page(*font);
 }
 
-TEST_F(Generating, OutlinedGlyphsAreTwoPixelsLarger)
+TEST_F(FontGenerating, OutlinedGlyphsAreTwoPixelsLarger)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 20, R7F_FONT_OUTLINE));
 	ASSERT_NE(font, nullptr);
@@ -883,7 +887,7 @@ TEST_F(Generating, OutlinedGlyphsAreTwoPixelsLarger)
 
 // Bytes 160 to 255 are the source's Latin-1 characters; control characters
 // and characters it lacks draw nothing and take no room.
-TEST_F(Generating, BytesBeyondAsciiAndControlCharacters)
+TEST_F(FontGenerating, BytesBeyondAsciiAndControlCharacters)
 {
 	for(int flags : {0, R7F_FONT_OUTLINE})
 	{
@@ -906,7 +910,7 @@ TEST_F(Generating, BytesBeyondAsciiAndControlCharacters)
 	}
 }
 
-TEST_F(Generating, PageGrowsUntilEveryGlyphFits)
+TEST_F(FontGenerating, PageGrowsUntilEveryGlyphFits)
 {
 	struct case_t
 	{
@@ -931,15 +935,15 @@ TEST_F(Generating, PageGrowsUntilEveryGlyphFits)
 
 // Glyphs too large for the largest sheet give no font rather than an
 // attempt at a page no texture can hold.
-TEST_F(Generating, SourceTooLargeForAnySheetGivesNothing)
+TEST_F(FontGenerating, SourceTooLargeForAnySheetGivesNothing)
 {
 	testing::internal::CaptureStdout();
-	font_ptr font(r7f_generate_font(LIBERATION, 1500, 0));
+	font_ptr font(r7f_generate_font(LIBERATION, 800, 0));
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 	EXPECT_EQ(font, nullptr);
 }
 
-TEST_F(Generating, MissingOrUnusableSourcesGiveNothing)
+TEST_F(FontGenerating, MissingOrUnusableSourcesGiveNothing)
 {
 	struct case_t
 	{
@@ -962,7 +966,7 @@ TEST_F(Generating, MissingOrUnusableSourcesGiveNothing)
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "font did not load\n");
 }
 
-TEST_F(Generating, TrueTypeExtensionInAnyCase)
+TEST_F(FontGenerating, TrueTypeExtensionInAnyCase)
 {
 	const fs::path copy = directory / "Font.TTF";
 	fs::copy_file(LIBERATION, copy);
@@ -972,7 +976,7 @@ TEST_F(Generating, TrueTypeExtensionInAnyCase)
 	EXPECT_EQ(font->glyph['W'].width, al_get_text_width(source.get(), "W"));
 }
 
-TEST_F(Generating, KeepsTheCallersTargetAndTransform)
+TEST_F(FontGenerating, KeepsTheCallersTargetAndTransform)
 {
 	bitmap_ptr target = canvas(50, 50, al_map_rgb(0, 0, 0));
 	ALLEGRO_STATE state;
@@ -991,7 +995,7 @@ TEST_F(Generating, KeepsTheCallersTargetAndTransform)
 	EXPECT_NE(font, nullptr);
 }
 
-TEST_F(Generating, SavedAndLoadedFontIsTheSame)
+TEST_F(FontGenerating, SavedAndLoadedFontIsTheSame)
 {
 	font_ptr generated(r7f_generate_font(LIBERATION, 18, R7F_FONT_OUTLINE));
 	ASSERT_NE(generated, nullptr);
@@ -1016,11 +1020,11 @@ TEST_F(Generating, SavedAndLoadedFontIsTheSame)
 	EXPECT_GT(partly_covered, 100u);
 }
 
-using Drawing = Display;
+using TextDrawing = Display;
 
 // Without outline the sheet's glyphs sit where the source font puts them, so
 // drawing through the sheet matches drawing with the source font itself.
-TEST_F(Drawing, PlainTextMatchesTheSourceFont)
+TEST_F(TextDrawing, PlainTextMatchesTheSourceFont)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 20, 0));
 	ASSERT_NE(font, nullptr);
@@ -1038,7 +1042,7 @@ TEST_F(Drawing, PlainTextMatchesTheSourceFont)
 	}
 }
 
-TEST_F(Drawing, OutlineSurroundsTheInk)
+TEST_F(TextDrawing, OutlineSurroundsTheInk)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 20, R7F_FONT_OUTLINE));
 	ASSERT_NE(font, nullptr);
@@ -1080,7 +1084,7 @@ TEST_F(Drawing, OutlineSurroundsTheInk)
 }
 
 // Alignment moves the whole text by its width or half of it; both flags centre.
-TEST_F(Drawing, AlignmentShiftsTheText)
+TEST_F(TextDrawing, AlignmentShiftsTheText)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 16, R7F_FONT_OUTLINE));
 	ASSERT_NE(font, nullptr);
@@ -1106,7 +1110,7 @@ TEST_F(Drawing, AlignmentShiftsTheText)
 	}
 }
 
-TEST_F(Drawing, WrappedTextIsDrawnLineByLine)
+TEST_F(TextDrawing, WrappedTextIsDrawnLineByLine)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 12, 0));
 	ASSERT_NE(font, nullptr);
@@ -1131,7 +1135,7 @@ TEST_F(Drawing, WrappedTextIsDrawnLineByLine)
 	EXPECT_EQ(by_lines, one_by_one);
 }
 
-TEST_F(Drawing, NewlineDrawsNothingAndKeepsThePen)
+TEST_F(TextDrawing, NewlineDrawsNothingAndKeepsThePen)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 16, R7F_FONT_OUTLINE));
 	ASSERT_NE(font, nullptr);
@@ -1139,7 +1143,7 @@ TEST_F(Drawing, NewlineDrawsNothingAndKeepsThePen)
 	EXPECT_EQ(drawn([&] { r7f_draw_text(font.get(), white, 5, 5, 0, 0, 0, 0, "ab\ncd"); }), drawn([&] { r7f_draw_text(font.get(), white, 5, 5, 0, 0, 0, 0, "abcd"); }));
 }
 
-TEST_F(Drawing, NothingToDraw)
+TEST_F(TextDrawing, NothingToDraw)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 16, 0));
 	ASSERT_NE(font, nullptr);
@@ -1159,7 +1163,7 @@ TEST_F(Drawing, NothingToDraw)
 
 // A caller who holds bitmap drawing still holds it afterwards; otherwise it
 // is released again.
-TEST_F(Drawing, LeavesHeldDrawingAsItWas)
+TEST_F(TextDrawing, LeavesHeldDrawingAsItWas)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 16, 0));
 	ASSERT_NE(font, nullptr);
@@ -1178,7 +1182,7 @@ TEST_F(Drawing, LeavesHeldDrawingAsItWas)
 	}
 }
 
-TEST_F(Drawing, FormattedTextIsCutAt1023Bytes)
+TEST_F(TextDrawing, FormattedTextIsCutAt1023Bytes)
 {
 	font_ptr font(r7f_generate_font(LIBERATION, 10, 0));
 	ASSERT_NE(font, nullptr);
