@@ -1161,6 +1161,24 @@ TEST_F(TextDrawing, NothingToDraw)
 	})));
 }
 
+// Line data is a plain record callers may fill themselves: a line count
+// beyond the table or a line without its terminator stays inside the record.
+TEST_F(TextDrawing, HandFilledLineDataStaysInsideTheRecord)
+{
+	font_ptr font(r7f_generate_font(LIBERATION, 10, 0));
+	ASSERT_NE(font, nullptr);
+	auto data = std::make_unique<R7F_TEXT_LINE_DATA>();
+	data->font = font.get();
+	data->tab = 0;
+	std::memset(data->line, 'x', sizeof(data->line));
+	for(int lines : {R7F_TEXT_MAX_LINES + 1, 1 << 30, -5})
+	{
+		data->lines = lines;
+		const std::vector<rgba> pixels = drawn([&] { r7f_draw_text_lines(data.get(), al_map_rgb(255, 255, 255), 0, 0, 0); });
+		EXPECT_EQ(any_ink(pixels), lines > 0) << "lines " << lines;
+	}
+}
+
 // A caller who holds bitmap drawing still holds it afterwards; otherwise it
 // is released again.
 TEST_F(TextDrawing, LeavesHeldDrawingAsItWas)
