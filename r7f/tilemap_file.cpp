@@ -1,0 +1,530 @@
+// Reading and writing tilesets and tilemaps.
+#include "r7f/tilemap.h"
+
+#include "r7f/file.h"
+
+#include <allegro5/allegro_memfile.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+constexpr size_t HEADER_SIZE = 16;
+constexpr size_t HEADER_COMPARED = 12;
+constexpr size_t VERSION_BYTE = 15;
+constexpr char TILESET_HEADER[HEADER_SIZE] = {'R', '7', 'F', '_', 'T', 'I', 'L', 'E', 'S', 'E', 'T'};
+constexpr char TILEMAP_HEADER[HEADER_SIZE] = {'R', '7', 'F', '_', 'T', 'I', 'L', 'E', 'M', 'A', 'P'};
+
+struct file_closer
+{
+	void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
+};
+using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
+
+struct tileset_destroyer
+{
+	void operator()(R7F_TILESET * tileset) const { r7f_destroy_tileset(tileset); }
+};
+using tileset_ptr = std::unique_ptr<R7F_TILESET, tileset_destroyer>;
+
+struct tilemap_destroyer
+{
+	void operator()(R7F_TILEMAP * tilemap) const { r7f_destroy_tilemap(tilemap); }
+};
+using tilemap_ptr = std::unique_ptr<R7F_TILEMAP, tilemap_destroyer>;
+
+struct layer_destroyer
+{
+	void operator()(R7F_TILEMAP_LAYER * layer) const { r7f_destroy_tilemap_layer(layer); }
+};
+using layer_ptr = std::unique_ptr<R7F_TILEMAP_LAYER, layer_destroyer>;
+
+bool read_exactly(ALLEGRO_FILE * file, void * buffer, size_t size)
+{
+	return size == 0 || al_fread(file, buffer, size) == size;
+}
+
+// The 16-byte header: its name must match; the version byte is returned.
+bool read_header(ALLEGRO_FILE * file, const char (&expected)[HEADER_SIZE], int & version)
+{
+	unsigned char header[HEADER_SIZE];
+	if(!read_exactly(file, header, HEADER_SIZE) || std::memcmp(header, expected, HEADER_COMPARED) != 0)
+	{
+		return false;
+	}
+	version = header[VERSION_BYTE];
+	return true;
+}
+
+bool read_int16(ALLEGRO_FILE * file, int & value)
+{
+	unsigned char bytes[2];
+	if(!read_exactly(file, bytes, sizeof(bytes)))
+	{
+		return false;
+	}
+	value = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+	return true;
+}
+
+bool read_int32(ALLEGRO_FILE * file, int & value)
+{
+	unsigned char bytes[4];
+	if(!read_exactly(file, bytes, sizeof(bytes)))
+	{
+		return false;
+	}
+	value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+	return true;
+}
+
+// A float as text, read whole before it is converted: the framework's reader
+// alone would take a cut-off field for 0. Infinities and NaN are refused.
+bool read_float(ALLEGRO_FILE * file, float & value)
+{
+	const int length = al_fgetc(file);
+	if(length == EOF)
+	{
+		return false;
+	}
+	unsigned char field[1 + 255];
+	field[0] = static_cast<unsigned char>(length);
+	if(!read_exactly(file, field + 1, static_cast<size_t>(length)))
+	{
+		return false;
+	}
+	file_ptr memory(al_open_memfile(field, 1 + length, "rb"));
+	if(!memory)
+	{
+		return false;
+	}
+	value = r7f_fread_float(memory.get());
+	return std::isfinite(value);
+}
+
+bool write_int16(ALLEGRO_FILE * file, int value)
+{
+	const auto bits = static_cast<uint16_t>(value);
+	const unsigned char bytes[2] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8)};
+	return al_fwrite(file, bytes, sizeof(bytes)) == sizeof(bytes);
+}
+
+bool write_int32(ALLEGRO_FILE * file, int value)
+{
+	const auto bits = static_cast<uint32_t>(value);
+	const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+	return al_fwrite(file, bytes, sizeof(bytes)) == sizeof(bytes);
+}
+
+bool write_header(ALLEGRO_FILE * file, const char (&header)[HEADER_SIZE])
+{
+	return al_fwrite(file, header, HEADER_SIZE) == HEADER_SIZE;
+}
+
+// Bytes left after the current position, or -1 when the file cannot tell.
+int64_t bytes_left(ALLEGRO_FILE * file)
+{
+	const int64_t size = al_fsize(file);
+	const int64_t position = al_ftell(file);
+	if(size < 0 || position < 0 || position > size)
+	{
+		return -1;
+	}
+	return size - position;
+}
+
+// Writes through save into a fresh file beside file_name and renames it over
+// file_name, so a failed or interrupted save leaves the old file as it was.
+template <typename Save>
+bool save_atomically(const char * file_name, Save save)
+{
+	if(!file_name || !*file_name)
+	{
+		return false;
+	}
+	static std::atomic<unsigned> serial{0};
+	const std::string temporary = std::string(file_name) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+	file_ptr file(al_fopen(temporary.c_str(), "wb"));
+	if(!file)
+	{
+		return false;
+	}
+	bool saved = save(file.get()) && al_fflush(file.get()) && !al_ferror(file.get());
+	saved = al_fclose(file.release()) && saved;
+	if(saved && std::rename(temporary.c_str(), file_name) == 0)
+	{
+		return true;
+	}
+	al_remove_filename(temporary.c_str());
+	return false;
+}
+
+// One tile after its animation: flags, data, the tiles it steps through.
+bool read_tile_fields(ALLEGRO_FILE * file, R7F_TILE & tile)
+{
+	if(!read_int32(file, tile.flags))
+	{
+		return false;
+	}
+	if(tile.flags & R7F_TILE_FLAG_DATA)
+	{
+		for(int & value : tile.data)
+		{
+			if(!read_int32(file, value))
+			{
+				return false;
+			}
+		}
+	}
+	int frames = 0;
+	if(!read_int32(file, frames) || frames < 0 || frames > R7F_MAX_TILE_FRAMES)
+	{
+		return false;
+	}
+	for(int i = 0; i < frames; i++)
+	{
+		int index = 0;
+		if(!read_int16(file, index))
+		{
+			return false;
+		}
+		tile.frame[i] = static_cast<int16_t>(index);
+	}
+	tile.frames = frames;
+	return true;
+}
+
+bool can_save(const R7F_TILESET * tileset)
+{
+	if(tileset->tiles < 0 || tileset->tiles > R7F_MAX_TILES)
+	{
+		return false;
+	}
+	for(int i = 0; i < tileset->tiles; i++)
+	{
+		const R7F_TILE * tile = tileset->tile[i];
+		if(!tile || !tile->animation || tile->frames < 0 || tile->frames > R7F_MAX_TILE_FRAMES)
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+bool write_tileset(R7F_TILESET * tileset, ALLEGRO_FILE * file)
+{
+	if(!write_header(file, TILESET_HEADER) || !write_int16(file, tileset->tiles))
+	{
+		return false;
+	}
+	for(int i = 0; i < tileset->tiles; i++)
+	{
+		const R7F_TILE * tile = tileset->tile[i];
+		if(!r7f_save_animation_f(tile->animation, file) || !write_int32(file, tile->flags))
+		{
+			return false;
+		}
+		if(tile->flags & R7F_TILE_FLAG_DATA)
+		{
+			for(int value : tile->data)
+			{
+				if(!write_int32(file, value))
+				{
+					return false;
+				}
+			}
+		}
+		if(!write_int32(file, tile->frames))
+		{
+			return false;
+		}
+		for(int f = 0; f < tile->frames; f++)
+		{
+			if(!write_int16(file, tile->frame[f]))
+			{
+				return false;
+			}
+		}
+	}
+	return write_int32(file, tileset->width) && write_int32(file, tileset->height) && write_int32(file, tileset->flags);
+}
+
+// A layer's cells, read into memory the file has shown it holds before the
+// layer itself is made: a lying size fails at the end of the file instead of
+// asking for gigabytes up front.
+layer_ptr read_layer(ALLEGRO_FILE * file)
+{
+	int width = 0;
+	int height = 0;
+	if(!read_int16(file, width) || !read_int16(file, height) || width < 1 || height < 1)
+	{
+		return nullptr;
+	}
+	const int64_t cells = static_cast<int64_t>(width) * height;
+	const int64_t left = bytes_left(file);
+	if(left >= 0 && cells * 2 > left)
+	{
+		return nullptr;
+	}
+	std::vector<unsigned char> bytes;
+	const size_t row_bytes = static_cast<size_t>(width) * 2;
+	for(int row = 0; row < height; row++)
+	{
+		bytes.resize(bytes.size() + row_bytes);
+		if(!read_exactly(file, bytes.data() + bytes.size() - row_bytes, row_bytes))
+		{
+			return nullptr;
+		}
+	}
+	layer_ptr layer(r7f_create_tilemap_layer(width, height));
+	if(!layer)
+	{
+		return nullptr;
+	}
+	for(int row = 0; row < height; row++)
+	{
+		for(int column = 0; column < width; column++)
+		{
+			const size_t at = (static_cast<size_t>(row) * width + column) * 2;
+			layer->data[row][column] = static_cast<int16_t>(static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8));
+		}
+	}
+	for(float * value : {&layer->x, &layer->y, &layer->z, &layer->scale, &layer->speed_x, &layer->speed_y})
+	{
+		if(!read_float(file, *value))
+		{
+			return nullptr;
+		}
+	}
+	if(!read_int32(file, layer->flags))
+	{
+		return nullptr;
+	}
+	return layer;
+}
+
+bool can_save(const R7F_TILEMAP * tilemap)
+{
+	if(tilemap->layers < 0 || tilemap->layers > R7F_MAX_TILEMAP_LAYERS)
+	{
+		return false;
+	}
+	for(int i = 0; i < tilemap->layers; i++)
+	{
+		const R7F_TILEMAP_LAYER * layer = tilemap->layer[i];
+		if(!layer || !layer->data || layer->width < 1 || layer->height < 1 || layer->width > R7F_MAX_TILEMAP_LAYER_SIZE || layer->height > R7F_MAX_TILEMAP_LAYER_SIZE)
+		{
+			return false;
+		}
+		for(int row = 0; row < layer->height; row++)
+		{
+			if(!layer->data[row])
+			{
+				return false;
+			}
+		}
+		for(float value : {layer->x, layer->y, layer->z, layer->scale, layer->speed_x, layer->speed_y})
+		{
+			if(!std::isfinite(value))
+			{
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+bool write_tilemap(R7F_TILEMAP * tilemap, ALLEGRO_FILE * file)
+{
+	if(!write_header(file, TILEMAP_HEADER) || !write_int16(file, tilemap->layers))
+	{
+		return false;
+	}
+	for(int i = 0; i < tilemap->layers; i++)
+	{
+		const R7F_TILEMAP_LAYER * layer = tilemap->layer[i];
+		if(!write_int16(file, layer->width) || !write_int16(file, layer->height))
+		{
+			return false;
+		}
+		std::vector<unsigned char> row(static_cast<size_t>(layer->width) * 2);
+		for(int r = 0; r < layer->height; r++)
+		{
+			for(int c = 0; c < layer->width; c++)
+			{
+				const auto bits = static_cast<uint16_t>(layer->data[r][c]);
+				row[static_cast<size_t>(c) * 2] = static_cast<unsigned char>(bits);
+				row[static_cast<size_t>(c) * 2 + 1] = static_cast<unsigned char>(bits >> 8);
+			}
+			if(al_fwrite(file, row.data(), row.size()) != row.size())
+			{
+				return false;
+			}
+		}
+		for(float value : {layer->x, layer->y, layer->z, layer->scale, layer->speed_x, layer->speed_y})
+		{
+			if(!r7f_fwrite_float(file, value))
+			{
+				return false;
+			}
+		}
+		if(!write_int32(file, layer->flags))
+		{
+			return false;
+		}
+	}
+	return write_int32(file, tilemap->flags);
+}
+
+}
+
+R7F_TILESET * r7f_load_tileset(const char * file_name)
+{
+	if(!file_name)
+	{
+		return nullptr;
+	}
+	file_ptr file(al_fopen(file_name, "rb"));
+	return file ? r7f_load_tileset_f(file.get(), file_name) : nullptr;
+}
+
+R7F_TILESET * r7f_load_tileset_f(ALLEGRO_FILE * file, const char * file_name)
+{
+	int version = 0;
+	if(!file || !read_header(file, TILESET_HEADER, version))
+	{
+		return nullptr;
+	}
+	if(version != 0)
+	{
+		return r7f_create_tileset(0, 0);
+	}
+	int tiles = 0;
+	if(!read_int16(file, tiles) || tiles < 0 || tiles > R7F_MAX_TILES)
+	{
+		return nullptr;
+	}
+	tileset_ptr tileset(r7f_create_tileset(0, 0));
+	if(!tileset)
+	{
+		return nullptr;
+	}
+	for(int i = 0; i < tiles; i++)
+	{
+		R7F_ANIMATION * animation = r7f_load_animation_f(file, file_name);
+		if(!animation)
+		{
+			std::printf("load animation failed\n");
+			return nullptr;
+		}
+		if(!r7f_add_tile(tileset.get(), animation))
+		{
+			r7f_destroy_animation(animation);
+			return nullptr;
+		}
+		if(!read_tile_fields(file, *tileset->tile[i]))
+		{
+			return nullptr;
+		}
+	}
+	int width = 0;
+	int height = 0;
+	if(!read_int32(file, width) || !read_int32(file, height) || width < 0 || height < 0 || !read_int32(file, tileset->flags))
+	{
+		return nullptr;
+	}
+	tileset->width = width;
+	tileset->height = height;
+	return tileset.release();
+}
+
+bool r7f_save_tileset(R7F_TILESET * tileset, const char * file_name)
+{
+	if(!tileset || !can_save(tileset))
+	{
+		return false;
+	}
+	return save_atomically(file_name, [tileset](ALLEGRO_FILE * file) { return write_tileset(tileset, file); });
+}
+
+bool r7f_save_tileset_f(R7F_TILESET * tileset, ALLEGRO_FILE * file)
+{
+	if(!tileset || !file || !can_save(tileset))
+	{
+		return false;
+	}
+	return write_tileset(tileset, file);
+}
+
+R7F_TILEMAP * r7f_load_tilemap(const char * file_name)
+{
+	if(!file_name)
+	{
+		return nullptr;
+	}
+	file_ptr file(al_fopen(file_name, "rb"));
+	return file ? r7f_load_tilemap_f(file.get()) : nullptr;
+}
+
+R7F_TILEMAP * r7f_load_tilemap_f(ALLEGRO_FILE * file)
+{
+	int version = 0;
+	// A map of a later layout is refused rather than shown empty, so the
+	// caller can tell it apart from a map without layers.
+	if(!file || !read_header(file, TILEMAP_HEADER, version) || version != 0)
+	{
+		return nullptr;
+	}
+	int layers = 0;
+	if(!read_int16(file, layers) || layers < 0 || layers > R7F_MAX_TILEMAP_LAYERS)
+	{
+		return nullptr;
+	}
+	tilemap_ptr tilemap(r7f_create_tilemap(1, 1, 0));
+	if(!tilemap)
+	{
+		return nullptr;
+	}
+	for(int i = 0; i < layers; i++)
+	{
+		layer_ptr layer = read_layer(file);
+		if(!layer)
+		{
+			return nullptr;
+		}
+		tilemap->layer[i] = layer.release();
+		tilemap->layers = i + 1;
+	}
+	if(!read_int32(file, tilemap->flags))
+	{
+		return nullptr;
+	}
+	return tilemap.release();
+}
+
+bool r7f_save_tilemap(R7F_TILEMAP * tilemap, const char * file_name)
+{
+	if(!tilemap || !can_save(tilemap))
+	{
+		return false;
+	}
+	return save_atomically(file_name, [tilemap](ALLEGRO_FILE * file) { return write_tilemap(tilemap, file); });
+}
+
+bool r7f_save_tilemap_f(R7F_TILEMAP * tilemap, ALLEGRO_FILE * file)
+{
+	if(!tilemap || !file || !can_save(tilemap))
+	{
+		return false;
+	}
+	return write_tilemap(tilemap, file);
+}
