@@ -317,6 +317,29 @@ bool r7f_destroy_resource(void * object)
 	return true;
 }
 
+bool r7f_destroy_resource_variable(void ** ptr)
+{
+	bool found = false;
+	for(int i = 0; ptr && i < r7f_resources;)
+	{
+		R7F_RESOURCE & record = *r7f_resource[i];
+		if(record.ptr != ptr)
+		{
+			i++;
+			continue;
+		}
+		R7F_RESOURCE_DESTROY_PROC destroy = destroy_proc_of(record.type);
+		if(*ptr && destroy)
+		{
+			destroy(*ptr);
+			*ptr = nullptr;
+		}
+		r7f_remove_resource(i);
+		found = true;
+	}
+	return found;
+}
+
 void r7f_unload_resources(void)
 {
 	for(int i = 0; i < r7f_resources; i++)

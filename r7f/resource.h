@@ -86,6 +86,10 @@ void * r7f_clone_resource(void ** ptr, void * object);
 int r7f_unload_resource(void * object);    // destroy the object and clear its variable; its record index, or -1 when not managed
 void r7f_remove_resource(int index);       // forget record index (later ones move down); the object is untouched
 bool r7f_destroy_resource(void * object);  // unload and forget; false when not managed (null included)
+// Destroys what the variable holds and forgets every record made for it; false when it has none.
+// Unlike r7f_destroy_resource this also works while the object is unloaded (the variable null),
+// so call it before freeing memory that holds a managed variable.
+bool r7f_destroy_resource_variable(void ** ptr);
 
 // Display loss (called by the event handler)
 void r7f_unload_resources(void);   // destroy every managed object and clear its variable; the records stay

@@ -461,6 +461,32 @@ TEST_F(Resources, UnloadOneKeepsTheRecord)
 	expect_test_image(bitmap[1], "reloaded after a single unload");
 }
 
+// Memory holding a managed variable may be freed while the display is
+// halted: the variable is null then, so only the variable finds its record.
+TEST_F(Resources, DestroyByVariableWorksWhileUnloaded)
+{
+	ASSERT_NE(r7f_load_resource(slot(bitmap[0]), R7F_RESOURCE_TYPE_BITMAP, png.c_str(), 0, 0, 0), nullptr);
+	ASSERT_NE(r7f_load_resource(slot(bitmap[1]), R7F_RESOURCE_TYPE_BITMAP, png.c_str(), 0, 0, 0), nullptr);
+	auto held = std::make_unique<ALLEGRO_BITMAP *>(nullptr);
+	ASSERT_NE(r7f_clone_resource(slot(*held), bitmap[0]), nullptr);
+	ASSERT_NE(r7f_load_resource(slot(bitmap[2]), R7F_RESOURCE_TYPE_BITMAP, png.c_str(), 0, 0, 0), nullptr);
+	halt_drawing();
+	EXPECT_FALSE(r7f_destroy_resource(*held)) << "an unloaded object cannot be found by itself";
+	EXPECT_TRUE(r7f_destroy_resource_variable(slot(*held)));
+	held.reset();
+	ASSERT_EQ(r7f_get_resource_count(), 3);
+	EXPECT_EQ(r7f_get_resource(2)->ptr, slot(bitmap[2]));
+	resume_drawing();  // would write into the freed variable if its record had stayed
+	expect_test_image(bitmap[2], "the record after the removed one");
+
+	// A loaded variable: its object is destroyed too.
+	EXPECT_TRUE(r7f_destroy_resource_variable(slot(bitmap[1])));
+	EXPECT_EQ(bitmap[1], nullptr);
+	EXPECT_FALSE(r7f_destroy_resource_variable(slot(bitmap[1])));
+	EXPECT_FALSE(r7f_destroy_resource_variable(nullptr));
+	EXPECT_EQ(r7f_get_resource_count(), 2);
+}
+
 TEST_F(Resources, FullRegistryStillLoadsButDoesNotManage)
 {
 	many.assign(R7F_MAX_RESOURCES + 1, nullptr);
