@@ -705,6 +705,54 @@ namespace
 			::testing::ExitedWithCode(0), "fresh 1 once 1");
 	}
 
+	std::mutex trace_mutex;
+	std::string traced;
+
+	void keep_trace(const char * line)
+	{
+		std::lock_guard<std::mutex> lock(trace_mutex);
+		traced += line;
+	}
+
+	// Allegro reads its trace settings once, when it starts, from
+	// ~/.allegro5rc among others: this runs in a process of its own whose
+	// home holds such a file.
+	TEST(MusicTrace, LoadingWritesItsStepsToTheDebugTrace)
+	{
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		fs::path directory = r7f_test::scratch->root / "trace";
+		fs::create_directories(directory);
+		write_text(directory / ".allegro5rc", "[trace]\nlevel=debug\nchannels=android\n");
+		EXPECT_EXIT(
+			{
+				setenv("ALSOFT_DRIVERS", "null", 0);
+				setenv("HOME", directory.c_str(), 1);
+				al_register_trace_handler(keep_trace);
+				bool started = r7f_initialize("R7F Music Test", 640, 480, 60.0, nullptr, nullptr, R7F_NO_DISPLAY | R7F_USE_SOUND, nullptr);
+				std::string track = (directory / "traced.wav").string();
+				started = started && write_wav(track, 0.5) && r7f_play_music(track.c_str()) && reaches(R7F_MUSIC_PLAYING);
+				r7f_finish();
+				std::string lines;
+				{
+					std::lock_guard<std::mutex> lock(trace_mutex);
+					lines = traced;
+				}
+				size_t at = 0;
+				bool in_order = true;
+				for(std::string step : {"attempting to play " + track + "\n", std::string("music thread start\n"), std::string("setting file interface\n"), std::string("configuring music\n"), std::string("start the music\n")})
+				{
+					at = lines.find(step, at);
+					in_order = in_order && at != std::string::npos;
+					at = in_order ? at + step.size() : 0;
+				}
+				std::fprintf(stderr, "started %d in order %d\n%s", started, in_order, lines.c_str());
+				std::error_code ignored;
+				fs::remove_all(r7f_test::scratch->root, ignored);
+				std::_Exit(started && in_order ? 0 : 1);
+			},
+			::testing::ExitedWithCode(0), "started 1 in order 1");
+	}
+
 	TEST(TrackSettings, FileBesideTheTrackIsCheckedBeforeUse)
 	{
 		struct Case
