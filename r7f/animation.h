@@ -116,6 +116,8 @@ void r7f_draw_scaled_animation(R7F_ANIMATION * animation, ALLEGRO_COLOR tint, in
 void r7f_draw_rotated_animation(R7F_ANIMATION * animation, ALLEGRO_COLOR tint, int tick, float cx, float cy, float x, float y, float z, float angle, int flags);
 // As r7f_draw_rotated_animation, offsets and sizes also times scale.
 void r7f_draw_rotated_scaled_animation(R7F_ANIMATION * animation, ALLEGRO_COLOR tint, int tick, float cx, float cy, float x, float y, float z, float angle, float scale, int flags);
-// Part (sx, sy, sw, sh) of the frame (in the frame's drawn pixels), its point (cx, cy)
-// relative to the animation's origin placed at (x, y); no mirroring inside the first frame's box.
+// The region (sx, sy, sw, sh) of the frame, in the frame's drawn pixels, turned about the
+// pivot (cx, cy) placed at (x, y); the pivot counts from the animation's origin as if the
+// region's corner stood at the frame's offset. flags go to Allegro as they are: the frame's
+// own flips and the mirroring inside the first frame's box do not apply.
 void r7f_draw_scaled_rotated_animation_region(R7F_ANIMATION * animation, float sx, float sy, float sw, float sh, ALLEGRO_COLOR tint, int tick, float cx, float cy, float x, float y, float z, float scale, float angle, int flags);

@@ -111,7 +111,7 @@ R7F_TILESET * r7f_create_tileset(int width, int height);   // no atlas, no tiles
 void r7f_destroy_tileset(R7F_TILESET * tileset);           // every tile and animation, then the atlas
 bool r7f_add_tile(R7F_TILESET * tileset, R7F_ANIMATION * animation); // append a tile showing animation (now the tileset's); false when null, full or out of memory
 int r7f_get_tile(R7F_TILESET * tileset, int tile, int tick); // the tile to show for a tick (tile itself unless it is animated)
-bool r7f_atlas_tileset(R7F_TILESET * tileset);             // pack every tile onto a new 1024 x 1024 atlas ("sprite sheet failed" for each that does not fit); false without an atlas or when it already has one
+bool r7f_atlas_tileset(R7F_TILESET * tileset);             // pack every tile onto a new 1024 x 1024 atlas ("sprite sheet failed" for each that does not fit); false when the atlas cannot be made or the tileset has one
 R7F_TILESET * r7f_load_tileset(const char * file_name);    // null when unreadable
 R7F_TILESET * r7f_load_tileset_f(ALLEGRO_FILE * file, const char * file_name); // from an open file that file_name names; null on failure
 bool r7f_save_tileset(R7F_TILESET * tileset, const char * file_name); // atomic; false when anything could not be written
