@@ -440,6 +440,8 @@ TEST_F(Resources, RemovalKeepsTheOrder)
 	al_destroy_bitmap(kept);
 	bitmap[3] = nullptr;
 
+	r7f_show_resources();  // goes to the debug log, which discards it
+
 	// Out-of-range removals are ignored.
 	r7f_remove_resource(-1);
 	r7f_remove_resource(2);
