@@ -21,14 +21,17 @@ void ** slot_of(ALLEGRO_BITMAP ** bitmap)
 	return reinterpret_cast<void **>(bitmap);
 }
 
-// A bitmap of a list is either managed (the resource manager destroys it and
-// forgets its record) or plain.
-void release_bitmap(ALLEGRO_BITMAP * bitmap)
+// Releases the bitmap in a slot, managed or plain, and empties the slot. A
+// managed bitmap is forgotten by its variable, so this also works during a
+// display loss, when the slot is empty but its record would otherwise be
+// reloaded into it.
+void release_bitmap(ALLEGRO_BITMAP ** slot)
 {
-	if(bitmap && !r7f_destroy_resource(bitmap))
+	if(!r7f_destroy_resource_variable(slot_of(slot)) && *slot)
 	{
-		al_destroy_bitmap(bitmap);
+		al_destroy_bitmap(*slot);
 	}
+	*slot = nullptr;
 }
 
 // The registry record that writes to this very variable, or -1.
@@ -57,8 +60,7 @@ void move_bitmap(ALLEGRO_BITMAP ** from, ALLEGRO_BITMAP ** to)
 	{
 		if(r7f_clone_resource(slot_of(to), *from))
 		{
-			release_bitmap(*from);
-			*from = nullptr;
+			release_bitmap(from);
 			return;
 		}
 		r7f_remove_resource(record);
@@ -227,8 +229,7 @@ void r7f_destroy_animation(R7F_ANIMATION * animation)
 	{
 		for(int i = 0; i < list->count && i < R7F_ANIMATION_MAX_BITMAPS; i++)
 		{
-			release_bitmap(list->bitmap[i]);
-			list->bitmap[i] = nullptr;
+			release_bitmap(&list->bitmap[i]);
 		}
 		std::free(list);
 	}
@@ -261,8 +262,7 @@ bool r7f_animation_delete_bitmap(R7F_ANIMATION * animation, int index)
 	{
 		return false;
 	}
-	release_bitmap(list->bitmap[index]);
-	list->bitmap[index] = nullptr;
+	release_bitmap(&list->bitmap[index]);
 	for(int i = index; i < list->count - 1; i++)
 	{
 		move_bitmap(&list->bitmap[i + 1], &list->bitmap[i]);

@@ -691,6 +691,19 @@ TEST_F(AnimationFile, LoadedBitmapsAreReloadedAfterADisplayLoss)
 	EXPECT_EQ(pixel(loaded->bitmaps->bitmap[1], 0, 0), blue);
 }
 
+// Destroying an animation while the display is lost must forget its managed
+// bitmaps: the next reload would otherwise write into the freed list.
+TEST_F(AnimationFile, DestroyedDuringADisplayLossLeavesNoRecordBehind)
+{
+	animation_ptr loaded = load_bytes(saved_bytes());
+	ASSERT_TRUE(loaded);
+	ASSERT_EQ(r7f_get_resource_count(), records_before + 2);
+	r7f_unload_resources();
+	loaded.reset();
+	EXPECT_EQ(r7f_get_resource_count(), records_before);
+	r7f_reload_resources();
+}
+
 TEST_F(AnimationFile, DeletingABitmapKeepsTheOthersReloadable)
 {
 	bitmap_ptr a(make_bitmap(2, 2, red, red));
