@@ -43,6 +43,7 @@ namespace
 	{
 		std::atomic<int> ticks{0};
 		std::atomic<int> view_width{0};
+		std::atomic<int> releases{0};
 		int frames = 0;
 		double first_tick_time = 0;
 		double last_tick_time = 0;
@@ -88,6 +89,7 @@ namespace
 			app.released_positions.push_back({r7f_mouse_x, r7f_mouse_y});
 			app.released_slot_positions.push_back({r7f_touch[0].x, r7f_touch[0].y});
 			r7f_clear_touch_data();
+			app.releases++;
 		}
 
 		// Every 30 ticks an event is queued behind this tick: no frame may be
@@ -233,8 +235,14 @@ namespace
 			check(run_tool({"xdotool", "mousedown", "1"}) == 0, "mousedown");
 			pause(200);
 			check(run_tool({"xdotool", "mouseup", "1"}) == 0, "mouseup");
-			check(run_tool({"xdotool", "mousemove", "--window", window, "256", "36", "click", "1"}) == 0, "click");
+			// The pointer moves on only once the logic has seen the release: a
+			// slow frame on a loaded machine must not let the next move overtake it.
+			check(wait_until([&] { return app.releases >= 1; }), "the first release never reached the logic");
+			check(run_tool({"xdotool", "mousemove", "--window", window, "256", "36"}) == 0, "mousemove");
+			check(run_tool({"xdotool", "mousedown", "1"}) == 0, "mousedown");
 			pause(200);
+			check(run_tool({"xdotool", "mouseup", "1"}) == 0, "mouseup");
+			check(wait_until([&] { return app.releases >= 2; }), "the second release never reached the logic");
 
 			check(run_tool({"xdotool", "windowmove", window, "50", "60"}) == 0, "windowmove");
 			pause(200);
@@ -252,9 +260,11 @@ namespace
 		EXPECT_TRUE(al_is_event_queue_empty(r7f_queue)) << "events left at the end are dropped";
 
 		// Ticks at the timer's rate, loosely: no tick is dropped when logic is slow.
+		// (The checks below never return early: the framework must be finished
+		// at the end, or the process hangs on exit with its window open.)
 		double seconds = app.last_tick_time - app.first_tick_time;
-		ASSERT_GT(seconds, 1.0);
-		double rate = (app.ticks - 1) / seconds;
+		EXPECT_GT(seconds, 1.0);
+		double rate = seconds > 0.0 ? (app.ticks - 1) / seconds : 0.0;
 		EXPECT_GT(rate, 40.0) << app.ticks << " ticks in " << seconds << " s";
 		EXPECT_LT(rate, 80.0) << app.ticks << " ticks in " << seconds << " s";
 
@@ -270,15 +280,21 @@ namespace
 		EXPECT_TRUE(app.held_a);
 
 		// The mouse in the view's coordinates.
-		ASSERT_FALSE(app.held_positions.empty()) << "the held button never showed";
-		EXPECT_NEAR(app.held_positions.front().x, 320.0f, 0.5f);
-		EXPECT_NEAR(app.held_positions.front().y, 240.0f, 0.5f);
-		ASSERT_EQ(app.released_positions.size(), 2u);
-		EXPECT_NEAR(app.released_positions[0].x, 320.0f, 0.5f);
-		EXPECT_NEAR(app.released_positions[1].x, 64.0f, 0.5f);
-		EXPECT_NEAR(app.released_positions[1].y, 24.0f, 0.5f);
-		EXPECT_NEAR(app.released_slot_positions[1].x, 64.0f, 0.5f) << "touch slot 0 mirrors the mouse";
-		EXPECT_NEAR(app.released_slot_positions[1].y, 24.0f, 0.5f);
+		EXPECT_FALSE(app.held_positions.empty()) << "the held button never showed";
+		if(!app.held_positions.empty())
+		{
+			EXPECT_NEAR(app.held_positions.front().x, 320.0f, 0.5f);
+			EXPECT_NEAR(app.held_positions.front().y, 240.0f, 0.5f);
+		}
+		EXPECT_EQ(app.released_positions.size(), 2u);
+		if(app.released_positions.size() == 2 && app.released_slot_positions.size() == 2)
+		{
+			EXPECT_NEAR(app.released_positions[0].x, 320.0f, 0.5f);
+			EXPECT_NEAR(app.released_positions[1].x, 64.0f, 0.5f);
+			EXPECT_NEAR(app.released_positions[1].y, 24.0f, 0.5f);
+			EXPECT_NEAR(app.released_slot_positions[1].x, 64.0f, 0.5f) << "touch slot 0 mirrors the mouse";
+			EXPECT_NEAR(app.released_slot_positions[1].y, 24.0f, 0.5f);
+		}
 
 		// Closing saved the settings: the resize and the window position.
 		std::string saved = read_file(config_dir + "/settings.ini");
