@@ -156,8 +156,9 @@ bool add_resource(void ** ptr, int type, const char * filename, int option, int 
 		return false;
 	}
 	record->type = type;
-	std::strncpy(record->filename, filename, R7F_RESOURCE_FILENAME_SIZE - 1);
-	record->filename[R7F_RESOURCE_FILENAME_SIZE - 1] = '\0';
+	// Bounded copy; the record was zero-filled, so the name stays terminated.
+	const size_t length = strnlen(filename, R7F_RESOURCE_FILENAME_SIZE - 1);
+	std::memcpy(record->filename, filename, length);
 	record->offset = offset;
 	record->option = option;
 	record->flags = flags;

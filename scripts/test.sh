@@ -8,6 +8,11 @@ cd "$root"
 
 "$root/scripts/setup.sh"
 
+# The optimised build that scripts/run.sh makes must compile too: optimisation
+# brings its own warnings.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTLE_TESTS=OFF >/dev/null
+cmake --build "$root/build"
+
 build="$root/build-test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTLE_SANITIZE=ON >/dev/null
 cmake --build "$build"
