@@ -1,32 +1,31 @@
 // Reading and writing animations, and animations made from one bitmap file.
 #include "r7f/animation.h"
 
+#include "r7f/binary_io.h"
 #include "r7f/bitmap.h"
 #include "r7f/file.h"
 #include "r7f/file_utils.h"
 #include "r7f/resource.h"
 
 #include <allegro5/allegro_image.h>
-#include <allegro5/allegro_memfile.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace
 {
 
+// The 12-byte header: the name, zeros, and the version in the last byte;
+// everything but the version must match.
+constexpr char HEADER_NAME[] = "ZQXAS";
 constexpr size_t HEADER_SIZE = 12;
-constexpr size_t HEADER_COMPARED = 11;
-constexpr unsigned char HEADER[HEADER_SIZE] = {'Z', 'Q', 'X', 'A', 'S', 0, 0, 0, 0, 0, 0, 1};
+constexpr size_t HEADER_COMPARED = HEADER_SIZE - 1;
 constexpr int VERSION_PNG = 0;      // bitmaps as PNG images back to back
-constexpr int VERSION_EMBEDDED = 1; // bitmaps as length-prefixed PNG data
+constexpr int VERSION_EMBEDDED = 1; // bitmaps as length-prefixed PNG data; what is saved
 
 // Images read from a file are refused beyond these sizes before any pixel
 // memory is asked for: a PNG header can claim any size at all.
@@ -36,99 +35,24 @@ constexpr uint64_t MAX_IMAGE_PIXELS = uint64_t(1) << 27;
 // rows need more bytes than that times what the file holds is a lie.
 constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
 
-struct file_closer
-{
-	void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-};
-using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
-
 struct animation_destroyer
 {
 	void operator()(R7F_ANIMATION * animation) const { r7f_destroy_animation(animation); }
 };
 using animation_ptr = std::unique_ptr<R7F_ANIMATION, animation_destroyer>;
 
-bool read_exactly(ALLEGRO_FILE * file, void * buffer, size_t size)
-{
-	return size == 0 || al_fread(file, buffer, size) == size;
-}
-
-bool read_int16(ALLEGRO_FILE * file, int & value)
-{
-	unsigned char bytes[2];
-	if(!read_exactly(file, bytes, sizeof(bytes)))
-	{
-		return false;
-	}
-	value = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
-	return true;
-}
-
-bool read_int32(ALLEGRO_FILE * file, int & value)
-{
-	unsigned char bytes[4];
-	if(!read_exactly(file, bytes, sizeof(bytes)))
-	{
-		return false;
-	}
-	value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-	return true;
-}
-
-// A float as text, read whole before it is converted: the framework's reader
-// alone would take a cut-off field for 0. Infinities and NaN are refused;
-// nothing saved holds them.
-bool read_float(ALLEGRO_FILE * file, float & value)
-{
-	const int length = al_fgetc(file);
-	if(length == EOF)
-	{
-		return false;
-	}
-	unsigned char field[1 + 255];
-	field[0] = static_cast<unsigned char>(length);
-	if(!read_exactly(file, field + 1, static_cast<size_t>(length)))
-	{
-		return false;
-	}
-	file_ptr memory(al_open_memfile(field, 1 + length, "rb"));
-	if(!memory)
-	{
-		return false;
-	}
-	value = r7f_fread_float(memory.get());
-	return std::isfinite(value);
-}
-
-bool write_int16(ALLEGRO_FILE * file, int value)
-{
-	const auto bits = static_cast<uint16_t>(value);
-	const unsigned char bytes[2] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8)};
-	return al_fwrite(file, bytes, sizeof(bytes)) == sizeof(bytes);
-}
-
-bool write_int32(ALLEGRO_FILE * file, int value)
-{
-	const auto bits = static_cast<uint32_t>(value);
-	const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-	return al_fwrite(file, bytes, sizeof(bytes)) == sizeof(bytes);
-}
+using r7f_io::bytes_left;
+using r7f_io::file_ptr;
+using r7f_io::read_exactly;
+using r7f_io::read_float;
+using r7f_io::read_int16;
+using r7f_io::read_int32;
+using r7f_io::write_int16;
+using r7f_io::write_int32;
 
 uint32_t big_endian32(const unsigned char * bytes)
 {
 	return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 | static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-// Bytes left after the current position, or -1 when the file cannot tell.
-int64_t bytes_left(ALLEGRO_FILE * file)
-{
-	const int64_t size = al_fsize(file);
-	const int64_t position = al_ftell(file);
-	if(size < 0 || position < 0 || position > size)
-	{
-		return -1;
-	}
-	return size - position;
 }
 
 // Reads ahead and moves back; false when the bytes are not there or the file
@@ -174,7 +98,7 @@ bool plausible_embedded(ALLEGRO_FILE * file, int & length)
 	{
 		return false;
 	}
-	length = static_cast<int32_t>(static_cast<uint32_t>(ahead[0]) | static_cast<uint32_t>(ahead[1]) << 8 | static_cast<uint32_t>(ahead[2]) << 16 | static_cast<uint32_t>(ahead[3]) << 24);
+	length = r7f_io::decode_int32(ahead);
 	const int64_t left = bytes_left(file);
 	if(length < static_cast<int>(PNG_PEEK) || (left >= 0 && length > left - 4))
 	{
@@ -318,7 +242,7 @@ bool can_save(const R7F_ANIMATION * animation)
 bool write_animation(R7F_ANIMATION * animation, ALLEGRO_FILE * file)
 {
 	const R7F_ANIMATION_BITMAPS * list = animation->bitmaps;
-	if(al_fwrite(file, HEADER, HEADER_SIZE) != HEADER_SIZE || !write_int16(file, list->count))
+	if(!r7f_io::write_header(file, HEADER_NAME, HEADER_SIZE, VERSION_EMBEDDED) || !write_int16(file, list->count))
 	{
 		return false;
 	}
@@ -356,32 +280,6 @@ bool write_animation(R7F_ANIMATION * animation, ALLEGRO_FILE * file)
 	return write_int32(file, animation->flags);
 }
 
-// Writes through save into a fresh file beside file_name and renames it over
-// file_name, so a failed or interrupted save leaves the old file as it was.
-template <typename Save>
-bool save_atomically(const char * file_name, Save save)
-{
-	if(!file_name || !*file_name)
-	{
-		return false;
-	}
-	static std::atomic<unsigned> serial{0};
-	const std::string temporary = std::string(file_name) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
-	file_ptr file(al_fopen(temporary.c_str(), "wb"));
-	if(!file)
-	{
-		return false;
-	}
-	bool saved = save(file.get()) && al_fflush(file.get()) && !al_ferror(file.get());
-	saved = al_fclose(file.release()) && saved;
-	if(saved && std::rename(temporary.c_str(), file_name) == 0)
-	{
-		return true;
-	}
-	al_remove_filename(temporary.c_str());
-	return false;
-}
-
 }
 
 R7F_ANIMATION * r7f_load_animation(const char * file_name)
@@ -396,12 +294,11 @@ R7F_ANIMATION * r7f_load_animation(const char * file_name)
 
 R7F_ANIMATION * r7f_load_animation_f(ALLEGRO_FILE * file, const char * file_name)
 {
-	unsigned char header[HEADER_SIZE];
-	if(!file || !read_exactly(file, header, HEADER_SIZE) || std::memcmp(header, HEADER, HEADER_COMPARED) != 0)
+	int version = 0;
+	if(!file || !r7f_io::read_header(file, HEADER_NAME, HEADER_SIZE, HEADER_COMPARED, version))
 	{
 		return nullptr;
 	}
-	const int version = header[HEADER_SIZE - 1];
 	if(version & 0x80)
 	{
 		return nullptr;
@@ -468,7 +365,7 @@ bool r7f_save_animation(R7F_ANIMATION * animation, const char * file_name)
 	{
 		return false;
 	}
-	return save_atomically(file_name, [animation](ALLEGRO_FILE * file) { return write_animation(animation, file); });
+	return r7f_io::save_atomically(file_name, [animation](ALLEGRO_FILE * file) { return write_animation(animation, file); });
 }
 
 bool r7f_save_animation_f(R7F_ANIMATION * animation, ALLEGRO_FILE * file)

@@ -21,21 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "r7f/binary_io.h"
 #include "r7f/file.h"
 
 namespace
 {
-	constexpr int HEADER_SIZE = 16;
-	constexpr int VERSION_BYTE = 15;
+	constexpr size_t HEADER_SIZE = 16;
+	constexpr size_t VERSION_BYTE = HEADER_SIZE - 1;
 	constexpr char OBJECT_MAGIC[] = "R7F_COBJECT";   // compared with its zero byte
 	constexpr char TILEMAP_MAGIC[] = "R7F_CTILEMAP"; // likewise
 	constexpr int MIN_TILE_BYTES = 4;                // a tile's flags at least
-
-	struct FileDeleter
-	{
-		void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-	};
-	using FilePtr = std::unique_ptr<ALLEGRO_FILE, FileDeleter>;
 
 	struct TilemapDeleter
 	{
@@ -57,52 +52,12 @@ namespace
 		}
 	};
 
-	bool read_exact(ALLEGRO_FILE * file, void * buffer, size_t size)
-	{
-		return al_fread(file, buffer, size) == size;
-	}
-
-	bool read_i16(ALLEGRO_FILE * file, int & value)
-	{
-		unsigned char b[2];
-		if(!read_exact(file, b, sizeof(b)))
-		{
-			return false;
-		}
-		value = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
-		return true;
-	}
-
-	bool read_i32(ALLEGRO_FILE * file, int & value)
-	{
-		unsigned char b[4];
-		if(!read_exact(file, b, sizeof(b)))
-		{
-			return false;
-		}
-		value = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
-		return true;
-	}
-
-	bool write_i16(ALLEGRO_FILE * file, int value)
-	{
-		const unsigned char b[2] = {static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>((value >> 8) & 0xFF)};
-		return al_fwrite(file, b, sizeof(b)) == sizeof(b);
-	}
-
-	bool write_i32(ALLEGRO_FILE * file, int value)
-	{
-		const uint32_t v = static_cast<uint32_t>(value);
-		const unsigned char b[4] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>((v >> 8) & 0xFF), static_cast<unsigned char>((v >> 16) & 0xFF), static_cast<unsigned char>((v >> 24) & 0xFF)};
-		return al_fwrite(file, b, sizeof(b)) == sizeof(b);
-	}
-
-	bool write_header(ALLEGRO_FILE * file, const char * magic)
-	{
-		unsigned char header[HEADER_SIZE] = {};
-		std::memcpy(header, magic, std::strlen(magic));
-		return al_fwrite(file, header, sizeof(header)) == sizeof(header);
-	}
+	using r7f_io::file_ptr;
+	using r7f_io::read_exactly;
+	using r7f_io::read_int16;
+	using r7f_io::read_int32;
+	using r7f_io::write_int16;
+	using r7f_io::write_int32;
 
 	// A text float followed by a check that it was all there: the field
 	// reader gives 0 for a missing value, which is also a valid box size.
@@ -110,15 +65,6 @@ namespace
 	{
 		value = r7f_fread_float(file);
 		return !al_feof(file) && !al_ferror(file);
-	}
-
-	bool standard_file_interface_in_force()
-	{
-		const ALLEGRO_FILE_INTERFACE * current = al_get_new_file_interface();
-		al_set_standard_file_interface();
-		const ALLEGRO_FILE_INTERFACE * standard = al_get_new_file_interface();
-		al_set_new_file_interface(current);
-		return current == standard;
 	}
 
 	// Writes beside the target and renames over it, so a failed save leaves
@@ -130,33 +76,19 @@ namespace
 		{
 			return false;
 		}
-		if(!standard_file_interface_in_force())
+		if(!r7f_io::standard_file_interface_in_force())
 		{
-			FilePtr file(al_fopen(file_name, "wb"));
+			file_ptr file(al_fopen(file_name, "wb"));
 			return file && write(file.get()) && al_fclose(file.release());
 		}
-		const std::string temporary = std::string(file_name) + ".tmp";
-		FilePtr file(al_fopen(temporary.c_str(), "wb"));
-		if(!file)
-		{
-			return false;
-		}
-		bool ok = write(file.get());
-		ok = al_fflush(file.get()) && ok;
-		ok = al_fclose(file.release()) && ok;
-		if(!ok || std::rename(temporary.c_str(), file_name) != 0)
-		{
-			std::remove(temporary.c_str());
-			return false;
-		}
-		return true;
+		return r7f_io::replace_file(file_name, std::string(file_name) + ".tmp", write);
 	}
 
 	// Header text for the diagnostic line, without control characters.
 	std::string printable_header(const unsigned char * header)
 	{
 		std::string text;
-		for(int i = 0; i < HEADER_SIZE && header[i]; i++)
+		for(size_t i = 0; i < HEADER_SIZE && header[i]; i++)
 		{
 			text += (header[i] >= 0x20 && header[i] < 0x7F) ? static_cast<char>(header[i]) : '?';
 		}
@@ -183,7 +115,7 @@ namespace
 				tile.user_values = count;
 				for(int i = 0; i < count; i++)
 				{
-					if(!read_i32(file, tile.user_data[i]))
+					if(!read_int32(file, tile.user_data[i]))
 					{
 						return false;
 					}
@@ -200,13 +132,13 @@ namespace
 			if(present)
 			{
 				tile.slope = static_cast<int8_t *>(std::malloc(static_cast<size_t>(slope_size)));
-				if(!tile.slope || !read_exact(file, tile.slope, static_cast<size_t>(slope_size)))
+				if(!tile.slope || !read_exactly(file, tile.slope, static_cast<size_t>(slope_size)))
 				{
 					return false;
 				}
 			}
 		}
-		return read_i32(file, tile.flags);
+		return read_int32(file, tile.flags);
 	}
 
 	bool write_tile(ALLEGRO_FILE * file, int map_flags, int slope_size, const R7F_COLLISION_TILE & tile)
@@ -220,7 +152,7 @@ namespace
 			}
 			for(int i = 0; i < count; i++)
 			{
-				if(!write_i32(file, tile.user_data[i]))
+				if(!write_int32(file, tile.user_data[i]))
 				{
 					return false;
 				}
@@ -237,7 +169,7 @@ namespace
 				return false;
 			}
 		}
-		return write_i32(file, tile.flags);
+		return write_int32(file, tile.flags);
 	}
 }
 
@@ -247,7 +179,7 @@ R7F_COLLISION_OBJECT * r7f_load_collision_object(const char * file_name, float p
 	{
 		return nullptr;
 	}
-	FilePtr file(al_fopen(file_name, "rb"));
+	file_ptr file(al_fopen(file_name, "rb"));
 	return file ? r7f_load_collision_object_f(file.get(), point_spacing_x, point_spacing_y) : nullptr;
 }
 
@@ -257,20 +189,20 @@ R7F_COLLISION_OBJECT * r7f_load_collision_object_f(ALLEGRO_FILE * file, float po
 	{
 		return nullptr;
 	}
-	unsigned char header[HEADER_SIZE];
-	if(!read_exact(file, header, sizeof(header)) || std::memcmp(header, OBJECT_MAGIC, sizeof(OBJECT_MAGIC)) != 0)
+	int version = 0;
+	if(!r7f_io::read_header(file, OBJECT_MAGIC, HEADER_SIZE, sizeof(OBJECT_MAGIC), version))
 	{
 		return nullptr;
 	}
 	// A later version may lay the box out differently; guessing would hand
 	// the caller a box that is not the one in the file.
-	if(header[VERSION_BYTE] != 0)
+	if(version != 0)
 	{
 		return nullptr;
 	}
 	float x, y, width, height;
 	int flags;
-	if(!read_float(file, x) || !read_float(file, y) || !read_float(file, width) || !read_float(file, height) || !read_i32(file, flags))
+	if(!read_float(file, x) || !read_float(file, y) || !read_float(file, width) || !read_float(file, height) || !read_int32(file, flags))
 	{
 		return nullptr;
 	}
@@ -296,7 +228,7 @@ bool r7f_save_collision_object_f(const R7F_COLLISION_OBJECT * object, ALLEGRO_FI
 	const float right0 = object->right.point[0].x;
 	const float top0 = object->top.point[0].y;
 	const float bottom0 = object->bottom.point[0].y;
-	return write_header(file, OBJECT_MAGIC) && r7f_fwrite_float(file, left0) && r7f_fwrite_float(file, top0) && r7f_fwrite_float(file, right0 - left0 + 1.0f) && r7f_fwrite_float(file, bottom0 - top0 + 1.0f) && write_i32(file, object->flags);
+	return r7f_io::write_header(file, OBJECT_MAGIC, HEADER_SIZE, 0) && r7f_fwrite_float(file, left0) && r7f_fwrite_float(file, top0) && r7f_fwrite_float(file, right0 - left0 + 1.0f) && r7f_fwrite_float(file, bottom0 - top0 + 1.0f) && write_int32(file, object->flags);
 }
 
 R7F_COLLISION_TILEMAP * r7f_load_collision_tilemap(const char * file_name)
@@ -305,7 +237,7 @@ R7F_COLLISION_TILEMAP * r7f_load_collision_tilemap(const char * file_name)
 	{
 		return nullptr;
 	}
-	FilePtr file(al_fopen(file_name, "rb"));
+	file_ptr file(al_fopen(file_name, "rb"));
 	return file ? r7f_load_collision_tilemap_f(file.get()) : nullptr;
 }
 
@@ -316,12 +248,12 @@ R7F_COLLISION_TILEMAP * r7f_load_collision_tilemap_f(ALLEGRO_FILE * file)
 		return nullptr;
 	}
 	unsigned char header[HEADER_SIZE + 1] = {};
-	if(!read_exact(file, header, HEADER_SIZE))
+	if(!read_exactly(file, header, HEADER_SIZE))
 	{
 		std::printf("read failed\n");
 		return nullptr;
 	}
-	if(std::memcmp(header, TILEMAP_MAGIC, sizeof(TILEMAP_MAGIC)) != 0)
+	if(!r7f_io::header_matches(header, TILEMAP_MAGIC, sizeof(TILEMAP_MAGIC)))
 	{
 		std::printf("collision header fail %s\n", printable_header(header).c_str());
 		return nullptr;
@@ -331,7 +263,7 @@ R7F_COLLISION_TILEMAP * r7f_load_collision_tilemap_f(ALLEGRO_FILE * file)
 		return nullptr;
 	}
 	int width, height, tile_width, tile_height, map_flags;
-	if(!read_i16(file, width) || !read_i16(file, height) || !read_i16(file, tile_width) || !read_i16(file, tile_height) || !read_i32(file, map_flags))
+	if(!read_int16(file, width) || !read_int16(file, height) || !read_int16(file, tile_width) || !read_int16(file, tile_height) || !read_int32(file, map_flags))
 	{
 		return nullptr;
 	}
@@ -400,7 +332,7 @@ bool r7f_save_collision_tilemap_f(const R7F_COLLISION_TILEMAP * tilemap, ALLEGRO
 			return false;
 		}
 	}
-	if(!write_header(file, TILEMAP_MAGIC) || !write_i16(file, tilemap->width) || !write_i16(file, tilemap->height) || !write_i16(file, tilemap->tile_width) || !write_i16(file, tilemap->tile_height) || !write_i32(file, tilemap->flags))
+	if(!r7f_io::write_header(file, TILEMAP_MAGIC, HEADER_SIZE, 0) || !write_int16(file, tilemap->width) || !write_int16(file, tilemap->height) || !write_int16(file, tilemap->tile_width) || !write_int16(file, tilemap->tile_height) || !write_int32(file, tilemap->flags))
 	{
 		return false;
 	}

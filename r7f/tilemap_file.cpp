@@ -1,34 +1,24 @@
 // Reading and writing tilesets and tilemaps.
 #include "r7f/tilemap.h"
 
+#include "r7f/binary_io.h"
 #include "r7f/file.h"
 
-#include <allegro5/allegro_memfile.h>
-
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 
+// The 16-byte headers: the name and zeros, the version in the last byte. The
+// name and the zero after it must match.
 constexpr size_t HEADER_SIZE = 16;
 constexpr size_t HEADER_COMPARED = 12;
-constexpr size_t VERSION_BYTE = 15;
-constexpr char TILESET_HEADER[HEADER_SIZE] = {'R', '7', 'F', '_', 'T', 'I', 'L', 'E', 'S', 'E', 'T'};
-constexpr char TILEMAP_HEADER[HEADER_SIZE] = {'R', '7', 'F', '_', 'T', 'I', 'L', 'E', 'M', 'A', 'P'};
-
-struct file_closer
-{
-	void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-};
-using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
+constexpr char TILESET_HEADER[] = "R7F_TILESET";
+constexpr char TILEMAP_HEADER[] = "R7F_TILEMAP";
 
 struct tileset_destroyer
 {
@@ -48,125 +38,14 @@ struct layer_destroyer
 };
 using layer_ptr = std::unique_ptr<R7F_TILEMAP_LAYER, layer_destroyer>;
 
-bool read_exactly(ALLEGRO_FILE * file, void * buffer, size_t size)
-{
-	return size == 0 || al_fread(file, buffer, size) == size;
-}
-
-// The 16-byte header: its name must match; the version byte is returned.
-bool read_header(ALLEGRO_FILE * file, const char (&expected)[HEADER_SIZE], int & version)
-{
-	unsigned char header[HEADER_SIZE];
-	if(!read_exactly(file, header, HEADER_SIZE) || std::memcmp(header, expected, HEADER_COMPARED) != 0)
-	{
-		return false;
-	}
-	version = header[VERSION_BYTE];
-	return true;
-}
-
-bool read_int16(ALLEGRO_FILE * file, int & value)
-{
-	unsigned char bytes[2];
-	if(!read_exactly(file, bytes, sizeof(bytes)))
-	{
-		return false;
-	}
-	value = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
-	return true;
-}
-
-bool read_int32(ALLEGRO_FILE * file, int & value)
-{
-	unsigned char bytes[4];
-	if(!read_exactly(file, bytes, sizeof(bytes)))
-	{
-		return false;
-	}
-	value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-	return true;
-}
-
-// A float as text, read whole before it is converted: the framework's reader
-// alone would take a cut-off field for 0. Infinities and NaN are refused.
-bool read_float(ALLEGRO_FILE * file, float & value)
-{
-	const int length = al_fgetc(file);
-	if(length == EOF)
-	{
-		return false;
-	}
-	unsigned char field[1 + 255];
-	field[0] = static_cast<unsigned char>(length);
-	if(!read_exactly(file, field + 1, static_cast<size_t>(length)))
-	{
-		return false;
-	}
-	file_ptr memory(al_open_memfile(field, 1 + length, "rb"));
-	if(!memory)
-	{
-		return false;
-	}
-	value = r7f_fread_float(memory.get());
-	return std::isfinite(value);
-}
-
-bool write_int16(ALLEGRO_FILE * file, int value)
-{
-	const auto bits = static_cast<uint16_t>(value);
-	const unsigned char bytes[2] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8)};
-	return al_fwrite(file, bytes, sizeof(bytes)) == sizeof(bytes);
-}
-
-bool write_int32(ALLEGRO_FILE * file, int value)
-{
-	const auto bits = static_cast<uint32_t>(value);
-	const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-	return al_fwrite(file, bytes, sizeof(bytes)) == sizeof(bytes);
-}
-
-bool write_header(ALLEGRO_FILE * file, const char (&header)[HEADER_SIZE])
-{
-	return al_fwrite(file, header, HEADER_SIZE) == HEADER_SIZE;
-}
-
-// Bytes left after the current position, or -1 when the file cannot tell.
-int64_t bytes_left(ALLEGRO_FILE * file)
-{
-	const int64_t size = al_fsize(file);
-	const int64_t position = al_ftell(file);
-	if(size < 0 || position < 0 || position > size)
-	{
-		return -1;
-	}
-	return size - position;
-}
-
-// Writes through save into a fresh file beside file_name and renames it over
-// file_name, so a failed or interrupted save leaves the old file as it was.
-template <typename Save>
-bool save_atomically(const char * file_name, Save save)
-{
-	if(!file_name || !*file_name)
-	{
-		return false;
-	}
-	static std::atomic<unsigned> serial{0};
-	const std::string temporary = std::string(file_name) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
-	file_ptr file(al_fopen(temporary.c_str(), "wb"));
-	if(!file)
-	{
-		return false;
-	}
-	bool saved = save(file.get()) && al_fflush(file.get()) && !al_ferror(file.get());
-	saved = al_fclose(file.release()) && saved;
-	if(saved && std::rename(temporary.c_str(), file_name) == 0)
-	{
-		return true;
-	}
-	al_remove_filename(temporary.c_str());
-	return false;
-}
+using r7f_io::bytes_left;
+using r7f_io::file_ptr;
+using r7f_io::read_exactly;
+using r7f_io::read_float;
+using r7f_io::read_int16;
+using r7f_io::read_int32;
+using r7f_io::write_int16;
+using r7f_io::write_int32;
 
 // One tile after its animation: flags, data, the tiles it steps through.
 bool read_tile_fields(ALLEGRO_FILE * file, R7F_TILE & tile)
@@ -222,7 +101,7 @@ bool can_save(const R7F_TILESET * tileset)
 
 bool write_tileset(R7F_TILESET * tileset, ALLEGRO_FILE * file)
 {
-	if(!write_header(file, TILESET_HEADER) || !write_int16(file, tileset->tiles))
+	if(!r7f_io::write_header(file, TILESET_HEADER, HEADER_SIZE, 0) || !write_int16(file, tileset->tiles))
 	{
 		return false;
 	}
@@ -295,7 +174,7 @@ layer_ptr read_layer(ALLEGRO_FILE * file)
 		for(int column = 0; column < width; column++)
 		{
 			const size_t at = (static_cast<size_t>(row) * width + column) * 2;
-			layer->data[row][column] = static_cast<int16_t>(static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8));
+			layer->data[row][column] = r7f_io::decode_int16(&bytes[at]);
 		}
 	}
 	for(float * value : {&layer->x, &layer->y, &layer->z, &layer->scale, &layer->speed_x, &layer->speed_y})
@@ -345,7 +224,7 @@ bool can_save(const R7F_TILEMAP * tilemap)
 
 bool write_tilemap(R7F_TILEMAP * tilemap, ALLEGRO_FILE * file)
 {
-	if(!write_header(file, TILEMAP_HEADER) || !write_int16(file, tilemap->layers))
+	if(!r7f_io::write_header(file, TILEMAP_HEADER, HEADER_SIZE, 0) || !write_int16(file, tilemap->layers))
 	{
 		return false;
 	}
@@ -361,9 +240,7 @@ bool write_tilemap(R7F_TILEMAP * tilemap, ALLEGRO_FILE * file)
 		{
 			for(int c = 0; c < layer->width; c++)
 			{
-				const auto bits = static_cast<uint16_t>(layer->data[r][c]);
-				row[static_cast<size_t>(c) * 2] = static_cast<unsigned char>(bits);
-				row[static_cast<size_t>(c) * 2 + 1] = static_cast<unsigned char>(bits >> 8);
+				r7f_io::encode_int16(layer->data[r][c], &row[static_cast<size_t>(c) * 2]);
 			}
 			if(al_fwrite(file, row.data(), row.size()) != row.size())
 			{
@@ -400,7 +277,7 @@ R7F_TILESET * r7f_load_tileset(const char * file_name)
 R7F_TILESET * r7f_load_tileset_f(ALLEGRO_FILE * file, const char * file_name)
 {
 	int version = 0;
-	if(!file || !read_header(file, TILESET_HEADER, version))
+	if(!file || !r7f_io::read_header(file, TILESET_HEADER, HEADER_SIZE, HEADER_COMPARED, version))
 	{
 		return nullptr;
 	}
@@ -453,7 +330,7 @@ bool r7f_save_tileset(R7F_TILESET * tileset, const char * file_name)
 	{
 		return false;
 	}
-	return save_atomically(file_name, [tileset](ALLEGRO_FILE * file) { return write_tileset(tileset, file); });
+	return r7f_io::save_atomically(file_name, [tileset](ALLEGRO_FILE * file) { return write_tileset(tileset, file); });
 }
 
 bool r7f_save_tileset_f(R7F_TILESET * tileset, ALLEGRO_FILE * file)
@@ -480,7 +357,7 @@ R7F_TILEMAP * r7f_load_tilemap_f(ALLEGRO_FILE * file)
 	int version = 0;
 	// A map of a later layout is refused rather than shown empty, so the
 	// caller can tell it apart from a map without layers.
-	if(!file || !read_header(file, TILEMAP_HEADER, version) || version != 0)
+	if(!file || !r7f_io::read_header(file, TILEMAP_HEADER, HEADER_SIZE, HEADER_COMPARED, version) || version != 0)
 	{
 		return nullptr;
 	}
@@ -517,7 +394,7 @@ bool r7f_save_tilemap(R7F_TILEMAP * tilemap, const char * file_name)
 	{
 		return false;
 	}
-	return save_atomically(file_name, [tilemap](ALLEGRO_FILE * file) { return write_tilemap(tilemap, file); });
+	return r7f_io::save_atomically(file_name, [tilemap](ALLEGRO_FILE * file) { return write_tilemap(tilemap, file); });
 }
 
 bool r7f_save_tilemap_f(R7F_TILEMAP * tilemap, ALLEGRO_FILE * file)

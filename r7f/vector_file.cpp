@@ -1,35 +1,25 @@
 // Reading and writing vector objects and vector fonts.
 #include "r7f/vector.h"
 
+#include "r7f/binary_io.h"
 #include "r7f/file.h"
 
-#include <allegro5/allegro_memfile.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace
 {
 
+// 16-byte headers: the name, then zeros. They are compared one byte beyond
+// their names, so that an object header ("R7FV" then zeros) is never taken
+// for a font header ("R7FVF").
 constexpr size_t header_size = 16;
-// The headers are compared one byte beyond their names, so that an object
-// header ("R7FV" then zeros) is never taken for a font header ("R7FVF").
-constexpr char object_header[header_size] = {'R', '7', 'F', 'V'};
+constexpr char object_header[] = "R7FV";
 constexpr size_t object_header_compared = 5;
-constexpr char font_header[header_size] = {'R', '7', 'F', 'V', 'F'};
+constexpr char font_header[] = "R7FVF";
 constexpr size_t font_header_compared = 6;
-
-struct file_closer
-{
-	void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-};
-using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
 
 struct object_destroyer
 {
@@ -43,60 +33,17 @@ struct font_destroyer
 };
 using font_ptr = std::unique_ptr<R7F_VECTOR_FONT, font_destroyer>;
 
-bool read_exactly(ALLEGRO_FILE * file, void * buffer, size_t size)
-{
-	return size == 0 || al_fread(file, buffer, size) == size;
-}
+using r7f_io::file_ptr;
+using r7f_io::read_exactly;
+using r7f_io::read_float;
+using r7f_io::read_int32;
+using r7f_io::write_int32;
 
-bool read_header(ALLEGRO_FILE * file, const char (&expected)[header_size], size_t compared)
+// The header's last byte is written as 0 and not checked on reading.
+bool read_header(ALLEGRO_FILE * file, const char * name, size_t compared)
 {
-	char header[header_size];
-	return read_exactly(file, header, header_size) && std::memcmp(header, expected, compared) == 0;
-}
-
-bool read_int32(ALLEGRO_FILE * file, int32_t & value)
-{
-	unsigned char bytes[4];
-	if(!read_exactly(file, bytes, sizeof(bytes)))
-	{
-		return false;
-	}
-	value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-	return true;
-}
-
-// A float as text. The framework's reader cannot tell a cut-off field from a
-// stored 0, so the field is first read whole here and then converted by that
-// reader from memory: a truncated file fails instead of loading zeros.
-// Infinities and NaN are refused too; no saved record holds them and they
-// would only poison the geometry.
-bool read_float(ALLEGRO_FILE * file, float & value)
-{
-	const int length = al_fgetc(file);
-	if(length == EOF)
-	{
-		return false;
-	}
-	unsigned char field[1 + 255];
-	field[0] = static_cast<unsigned char>(length);
-	if(!read_exactly(file, field + 1, static_cast<size_t>(length)))
-	{
-		return false;
-	}
-	file_ptr memory(al_open_memfile(field, 1 + length, "rb"));
-	if(!memory)
-	{
-		return false;
-	}
-	value = r7f_fread_float(memory.get());
-	return std::isfinite(value);
-}
-
-bool write_int32(ALLEGRO_FILE * file, int32_t value)
-{
-	const auto bits = static_cast<uint32_t>(value);
-	const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-	return al_fwrite(file, bytes, sizeof(bytes)) == sizeof(bytes);
+	int version = 0;
+	return r7f_io::read_header(file, name, header_size, compared, version);
 }
 
 // Colour channels outside 0 ... 1 (possible with al_map_rgba_f) are clamped;
@@ -147,7 +94,7 @@ bool can_save(const R7F_VECTOR_FONT * font)
 // without an object is written as an object without segments.
 bool write_object(const R7F_VECTOR_OBJECT * object, ALLEGRO_FILE * file)
 {
-	if(al_fwrite(file, object_header, header_size) != header_size)
+	if(!r7f_io::write_header(file, object_header, header_size, 0))
 	{
 		return false;
 	}
@@ -173,32 +120,6 @@ bool write_object(const R7F_VECTOR_OBJECT * object, ALLEGRO_FILE * file)
 		}
 	}
 	return true;
-}
-
-// Writes through save into a fresh file beside file_name and renames it over
-// file_name, so a failed or interrupted save leaves the old file as it was.
-template <typename Save>
-bool save_atomically(const char * file_name, Save save)
-{
-	if(!file_name || !*file_name)
-	{
-		return false;
-	}
-	static std::atomic<unsigned> serial{0};
-	const std::string temporary = std::string(file_name) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
-	file_ptr file(al_fopen(temporary.c_str(), "wb"));
-	if(!file)
-	{
-		return false;
-	}
-	bool saved = save(file.get()) && al_fflush(file.get()) && !al_ferror(file.get());
-	saved = al_fclose(file.release()) && saved;
-	if(saved && std::rename(temporary.c_str(), file_name) == 0)
-	{
-		return true;
-	}
-	al_remove_filename(temporary.c_str());
-	return false;
 }
 
 }
@@ -261,7 +182,7 @@ bool r7f_save_vector_object(const R7F_VECTOR_OBJECT * object, const char * file_
 	{
 		return false;
 	}
-	return save_atomically(file_name, [object](ALLEGRO_FILE * file) { return write_object(object, file); });
+	return r7f_io::save_atomically(file_name, [object](ALLEGRO_FILE * file) { return write_object(object, file); });
 }
 
 bool r7f_save_vector_object_f(const R7F_VECTOR_OBJECT * object, ALLEGRO_FILE * file)
@@ -332,7 +253,7 @@ bool r7f_save_vector_font(const R7F_VECTOR_FONT * font, const char * file_name)
 	{
 		return false;
 	}
-	return save_atomically(file_name, [font](ALLEGRO_FILE * file) { return r7f_save_vector_font_f(font, file); });
+	return r7f_io::save_atomically(file_name, [font](ALLEGRO_FILE * file) { return r7f_save_vector_font_f(font, file); });
 }
 
 bool r7f_save_vector_font_f(const R7F_VECTOR_FONT * font, ALLEGRO_FILE * file)
@@ -341,7 +262,7 @@ bool r7f_save_vector_font_f(const R7F_VECTOR_FONT * font, ALLEGRO_FILE * file)
 	{
 		return false;
 	}
-	if(al_fwrite(file, font_header, header_size) != header_size)
+	if(!r7f_io::write_header(file, font_header, header_size, 0))
 	{
 		return false;
 	}

@@ -1,0 +1,58 @@
+// Helpers shared by the framework's file formats; not part of the public API
+// and not for applications.
+//
+// The formats store integers little-endian, floats as the framework's text
+// fields (a length byte, then the digits), and begin with a fixed-size header:
+// a name, zero padding, and the format's version in the last byte. Every
+// reader returns false on a short or refused read and leaves the file where
+// the failure happened; callers give up on the whole record.
+//
+// Saving to a named file goes through a temporary file beside it that is
+// renamed over the target only once it is complete, so a failed or
+// interrupted save leaves the old file as it was.
+#pragma once
+
+#include <allegro5/allegro.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace r7f_io
+{
+	struct file_closer
+	{
+		void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
+	};
+	using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>; // closes the file when it goes
+
+	// Integers in memory
+	int16_t decode_int16(const unsigned char * bytes);                // two little-endian bytes, signed
+	int32_t decode_int32(const unsigned char * bytes);                // four little-endian bytes, signed
+	void encode_int16(int value, unsigned char * bytes);              // the low 16 bits into two bytes
+	void encode_int32(int32_t value, unsigned char * bytes);          // four little-endian bytes
+
+	// Reading
+	bool read_exactly(ALLEGRO_FILE * file, void * buffer, size_t size); // all size bytes or false
+	bool read_int16(ALLEGRO_FILE * file, int & value);                // signed 16-bit integer
+	bool read_int32(ALLEGRO_FILE * file, int32_t & value);            // signed 32-bit integer
+	bool read_float(ALLEGRO_FILE * file, float & value);              // text float, whole and finite
+	int64_t bytes_left(ALLEGRO_FILE * file);                          // after the position; -1 when unknown
+
+	// Writing
+	bool write_int16(ALLEGRO_FILE * file, int value);                 // the low 16 bits
+	bool write_int32(ALLEGRO_FILE * file, int32_t value);             // signed 32-bit integer
+
+	// Headers
+	constexpr size_t MAX_HEADER_SIZE = 16;                            // the largest header any format has
+	bool write_header(ALLEGRO_FILE * file, const char * name, size_t size, unsigned char version); // name, zeros, version last
+	bool header_matches(const unsigned char * header, const char * name, size_t compared); // first compared bytes are name and zeros
+	bool read_header(ALLEGRO_FILE * file, const char * name, size_t size, size_t compared, int & version); // read, matched, version byte out
+
+	// Saving
+	bool standard_file_interface_in_force();                          // plain files are what al_fopen opens
+	bool replace_file(const std::string & target, const std::string & temporary, const std::function<bool(ALLEGRO_FILE *)> & write); // write temporary, rename over target
+	bool save_atomically(const char * file_name, const std::function<bool(ALLEGRO_FILE *)> & write); // replace_file under a temporary name of its own
+}
