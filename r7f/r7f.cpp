@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "r7f/binary_io.h"
 #include "r7f/core_internal.h"
 #include "r7f/music.h"
 #include "r7f/view.h"
@@ -391,19 +392,8 @@ bool r7f_save_config(void)
 	}
 	// Written beside the old file and renamed over it, so a crash mid-write
 	// never leaves a truncated settings file.
-	std::string temporary = std::string(r7f_config_filename) + ".tmp";
-	bool saved = with_standard_file_interface([&] { return al_save_config_file(temporary.c_str(), r7f_config); });
-	if(!saved)
-	{
-		std::remove(temporary.c_str());
-		return false;
-	}
-	if(std::rename(temporary.c_str(), r7f_config_filename) != 0)
-	{
-		std::remove(temporary.c_str());
-		return false;
-	}
-	return true;
+	const std::string temporary = std::string(r7f_config_filename) + ".tmp";
+	return with_standard_file_interface([&] { return r7f_io::replace_file(r7f_config_filename, temporary, [](ALLEGRO_FILE * file) { return al_save_config_file_f(file, r7f_config); }); });
 }
 
 void r7f_exit(void)
