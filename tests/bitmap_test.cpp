@@ -2,6 +2,9 @@
 
 #include "r7f/r7f.h"
 
+#include "support/display.h"
+#include "support/pixels.h"
+
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
@@ -15,66 +18,16 @@
 namespace
 {
 
-struct bitmap_deleter
-{
-	void operator()(ALLEGRO_BITMAP * bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<ALLEGRO_BITMAP, bitmap_deleter>;
-
-struct display_deleter
-{
-	void operator()(ALLEGRO_DISPLAY * display) const { al_destroy_display(display); }
-};
-using display_ptr = std::unique_ptr<ALLEGRO_DISPLAY, display_deleter>;
-
-// Colours as bytes, the way an 8-bit-per-channel bitmap holds them.
-struct rgba
-{
-	int r, g, b, a;
-	bool operator==(const rgba &) const = default;
-};
-
-std::ostream & operator<<(std::ostream & out, const rgba & c)
-{
-	return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-
-rgba read_pixel(ALLEGRO_BITMAP * bitmap, int x, int y)
-{
-	unsigned char r, g, b, a;
-	al_unmap_rgba(al_get_pixel(bitmap, x, y), &r, &g, &b, &a);
-	return {r, g, b, a};
-}
+using r7f_test::bitmap_ptr;
+using r7f_test::display_ptr;
+using r7f_test::make_bitmap;
+using r7f_test::pixel;
+using r7f_test::rgba;
 
 // Equal within one step of 8-bit rounding.
 bool close(const rgba & got, const rgba & want)
 {
 	return std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 && std::abs(got.b - want.b) <= 1 && std::abs(got.a - want.a) <= 1;
-}
-
-// A bitmap filled pixel by pixel from a function of (x, y).
-ALLEGRO_BITMAP * make_bitmap(int w, int h, const std::function<rgba(int, int)> & colour_at)
-{
-	ALLEGRO_BITMAP * bitmap = al_create_bitmap(w, h);
-	if(!bitmap)
-	{
-		return nullptr;
-	}
-	ALLEGRO_STATE state;
-	al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-	al_set_target_bitmap(bitmap);
-	al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
-	for(int y = 0; y < h; y++)
-	{
-		for(int x = 0; x < w; x++)
-		{
-			const rgba c = colour_at(x, y);
-			al_put_pixel(x, y, al_map_rgba(c.r, c.g, c.b, c.a));
-		}
-	}
-	al_unlock_bitmap(bitmap);
-	al_restore_state(&state);
-	return bitmap;
 }
 
 // Compares a whole bitmap with the expected colours; lists the first few misses.
@@ -90,7 +43,7 @@ std::string differences(ALLEGRO_BITMAP * bitmap, int w, int h, const std::functi
 	{
 		for(int x = 0; x < w; x++)
 		{
-			const rgba got = read_pixel(bitmap, x, y);
+			const rgba got = pixel(bitmap, x, y);
 			const rgba want = want_at(x, y);
 			if(!close(got, want) && count++ < 5)
 			{

@@ -20,6 +20,7 @@
 
 #include "r7f/collision.h"
 #include "r7f_test_env.h"
+#include "support/bytes.h"
 
 namespace
 {
@@ -35,11 +36,7 @@ namespace
 	};
 	using TilemapPtr = std::unique_ptr<R7F_COLLISION_TILEMAP, TilemapDeleter>;
 
-	struct FileDeleter
-	{
-		void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-	};
-	using FilePtr = std::unique_ptr<ALLEGRO_FILE, FileDeleter>;
+	using FilePtr = r7f_test::file_ptr;
 
 	constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 	constexpr float INF = std::numeric_limits<float>::infinity();

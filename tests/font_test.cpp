@@ -4,14 +4,14 @@
 // draw with them, checking pixels.
 #include "r7f/font.h"
 
+#include "support/display.h"
+#include "support/pixels.h"
+
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,11 +30,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-struct bitmap_deleter
-{
-	void operator()(ALLEGRO_BITMAP * bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<ALLEGRO_BITMAP, bitmap_deleter>;
+using r7f_test::bitmap_ptr;
+using r7f_test::make_bitmap;
+using r7f_test::rgba;
 
 struct font_deleter
 {
@@ -47,18 +45,6 @@ struct allegro_font_deleter
 	void operator()(ALLEGRO_FONT * font) const { al_destroy_font(font); }
 };
 using allegro_font_ptr = std::unique_ptr<ALLEGRO_FONT, allegro_font_deleter>;
-
-// Colours as bytes, the way an 8-bit-per-channel bitmap holds them.
-struct rgba
-{
-	int r, g, b, a;
-	bool operator==(const rgba &) const = default;
-};
-
-std::ostream & operator<<(std::ostream & out, const rgba & c)
-{
-	return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
 
 // Every pixel of a bitmap, row by row, read under one lock.
 std::vector<rgba> pixels_of(ALLEGRO_BITMAP * bitmap)
@@ -79,31 +65,6 @@ std::vector<rgba> pixels_of(ALLEGRO_BITMAP * bitmap)
 	}
 	al_unlock_bitmap(bitmap);
 	return pixels;
-}
-
-// A bitmap filled pixel by pixel from a function of (x, y).
-ALLEGRO_BITMAP * make_bitmap(int w, int h, const std::function<rgba(int, int)> & colour_at)
-{
-	ALLEGRO_BITMAP * bitmap = al_create_bitmap(w, h);
-	if(!bitmap)
-	{
-		return nullptr;
-	}
-	ALLEGRO_STATE state;
-	al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-	al_set_target_bitmap(bitmap);
-	al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
-	for(int y = 0; y < h; y++)
-	{
-		for(int x = 0; x < w; x++)
-		{
-			const rgba c = colour_at(x, y);
-			al_put_pixel(x, y, al_map_rgba(c.r, c.g, c.b, c.a));
-		}
-	}
-	al_unlock_bitmap(bitmap);
-	al_restore_state(&state);
-	return bitmap;
 }
 
 std::string repeat(const std::string & text, int times)
@@ -729,11 +690,7 @@ TEST_F(FontFiles, DestroyAcceptsNull)
 constexpr const char * LIBERATION = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 constexpr const char * DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct display_deleter
-{
-	void operator()(ALLEGRO_DISPLAY * display) const { al_destroy_display(display); }
-};
-using display_ptr = std::unique_ptr<ALLEGRO_DISPLAY, display_deleter>;
+using r7f_test::display_ptr;
 
 std::string utf8_of(int code_point)
 {
@@ -775,18 +732,6 @@ void expect_glyphs_on_the_page(const R7F_FONT & font)
 	}
 }
 
-// Keeps Mesa's driver loaded until the process ends, so that what it keeps
-// at exit is reported under its own name (and suppressed) rather than as an
-// unknown module.
-int pin_dri_driver(struct dl_phdr_info * info, size_t, void *)
-{
-	if(info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-	{
-		dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-	}
-	return 0;
-}
-
 // One window for each suite; bitmaps are video bitmaps.
 class Display : public ::testing::Test
 {
@@ -804,7 +749,7 @@ protected:
 			al_set_new_display_flags(ALLEGRO_WINDOWED);
 			display.reset(al_create_display(320, 240));
 			ASSERT_NE(display, nullptr) << "no display; is DISPLAY set?";
-			dl_iterate_phdr(pin_dri_driver, nullptr);
+			r7f_test::pin_dri_drivers();
 		}
 	}
 	static void TearDownTestSuite() { display.reset(); }

@@ -10,6 +10,9 @@
 #include "r7f/view.h"
 
 #include "r7f_test_env.h"
+#include "support/bytes.h"
+#include "support/display.h"
+#include "support/pixels.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_image.h>
@@ -18,21 +21,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <dlfcn.h>
-#include <link.h>
 
 namespace
 {
@@ -49,16 +45,11 @@ struct tilemap_destroyer
 };
 using tilemap_ptr = std::unique_ptr<R7F_TILEMAP, tilemap_destroyer>;
 
-struct rgba
-{
-	int r, g, b, a;
-	bool operator==(const rgba &) const = default;
-};
-
-std::ostream & operator<<(std::ostream & out, const rgba & c)
-{
-	return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
+using r7f_test::color_of;
+using r7f_test::pixel;
+using r7f_test::read_file;
+using r7f_test::rgba;
+using r7f_test::write_file;
 
 constexpr rgba black{0, 0, 0, 255};
 constexpr rgba grey{128, 128, 128, 255};
@@ -66,18 +57,6 @@ constexpr rgba red{255, 0, 0, 255};
 constexpr rgba green{0, 255, 0, 255};
 constexpr rgba blue{0, 0, 255, 255};
 constexpr rgba yellow{255, 255, 0, 255};
-
-ALLEGRO_COLOR color_of(rgba c)
-{
-	return al_map_rgba(static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g), static_cast<unsigned char>(c.b), static_cast<unsigned char>(c.a));
-}
-
-rgba pixel(ALLEGRO_BITMAP * bitmap, int x, int y)
-{
-	unsigned char r, g, b, a;
-	al_unmap_rgba(al_get_pixel(bitmap, x, y), &r, &g, &b, &a);
-	return {r, g, b, a};
-}
 
 // An animation of one w x h bitmap in one colour, one frame at its own size.
 R7F_ANIMATION * solid_animation(rgba color, int w = 10, int h = 10)
@@ -132,46 +111,14 @@ tileset_ptr make_tileset()
 	return tilemap;
 }
 
-[[maybe_unused]] std::string read_file(const std::filesystem::path & path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-[[maybe_unused]] void write_file(const std::filesystem::path & path, const std::string & bytes)
-{
-	std::ofstream out(path, std::ios::binary | std::ios::trunc);
-	out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 [[maybe_unused]] std::filesystem::path scratch_file(const std::string & name)
 {
 	return r7f_test::scratch->root / name;
 }
 
-// Little-endian fields as the framework's files hold them.
-struct byte_writer
+// Tileset and tilemap files field by field.
+struct byte_writer : r7f_test::byte_fields<byte_writer>
 {
-	std::string bytes;
-	byte_writer & u8(int v)
-	{
-		bytes.push_back(static_cast<char>(v));
-		return *this;
-	}
-	byte_writer & i16(int v) { return u8(v & 0xff).u8((v >> 8) & 0xff); }
-	byte_writer & i32(int64_t v) { return i16(static_cast<int>(v & 0xffff)).i16(static_cast<int>((v >> 16) & 0xffff)); }
-	byte_writer & text_float(const std::string & text) { return u8(static_cast<int>(text.size())).raw(text); }
-	byte_writer & f(float v)
-	{
-		char text[64];
-		const int n = std::snprintf(text, sizeof(text), "%f", v);
-		return text_float(std::string(text, static_cast<size_t>(n)));
-	}
-	byte_writer & raw(const std::string & s)
-	{
-		bytes += s;
-		return *this;
-	}
 	byte_writer & header(const char * name, int version) { return raw(std::string(name, 11)).raw(std::string(4, '\0')).u8(version); }
 	byte_writer & floats6() { return f(0).f(0).f(0).f(1).f(1).f(1); }
 };
@@ -657,29 +604,8 @@ TEST_F(TilemapFiles, SavesRefuseWhatTheFormatCannotHold)
 namespace
 {
 
-struct display_deleter
-{
-	void operator()(ALLEGRO_DISPLAY * display) const { al_destroy_display(display); }
-};
-using display_ptr = std::unique_ptr<ALLEGRO_DISPLAY, display_deleter>;
-
-struct bitmap_deleter
-{
-	void operator()(ALLEGRO_BITMAP * bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<ALLEGRO_BITMAP, bitmap_deleter>;
-
-// Mesa's GL driver leaks a few bytes on a fresh X server and is unloaded with
-// the display; the leak report then names no module. One more reference to
-// every loaded DRI driver keeps it mapped until the leak check runs.
-int pin_dri_driver(struct dl_phdr_info * info, size_t, void *)
-{
-	if(info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-	{
-		dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-	}
-	return 0;
-}
+using r7f_test::bitmap_ptr;
+using r7f_test::display_ptr;
 
 constexpr int target_width = 200;
 constexpr int target_height = 150;
@@ -731,7 +657,7 @@ protected:
 		al_set_new_display_flags(ALLEGRO_WINDOWED);
 		display.reset(al_create_display(target_width, target_height));
 		ASSERT_TRUE(display) << "no display; run under X";
-		dl_iterate_phdr(pin_dri_driver, nullptr);
+		r7f_test::pin_dri_drivers();
 	}
 	static void TearDownTestSuite() { display.reset(); }
 

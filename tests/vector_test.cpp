@@ -6,6 +6,10 @@
 #include "r7f/r7f.h"
 #include "r7f/view.h"
 
+#include "support/bytes.h"
+#include "support/display.h"
+#include "support/pixels.h"
+
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_memfile.h>
 #include <allegro5/allegro_primitives.h>
@@ -27,9 +31,6 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
-#include <link.h>
-
 namespace
 {
 
@@ -45,11 +46,7 @@ struct font_destroyer
 };
 using font_ptr = std::unique_ptr<R7F_VECTOR_FONT, font_destroyer>;
 
-struct file_closer
-{
-	void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-};
-using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
+using r7f_test::file_ptr;
 
 // A segment as the tests write it down.
 struct line
@@ -231,16 +228,7 @@ std::string printable(const bytes & content)
 	return out.str();
 }
 
-struct rgba
-{
-	int r, g, b, a;
-	bool operator==(const rgba &) const = default;
-};
-
-std::ostream & operator<<(std::ostream & out, const rgba & c)
-{
-	return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
+using r7f_test::rgba;
 
 rgba bytes_of(ALLEGRO_COLOR color)
 {
@@ -1144,31 +1132,8 @@ TEST_F(VectorFiles, FailedSaveKeepsTheOldFile)
 namespace
 {
 
-struct display_deleter
-{
-	void operator()(ALLEGRO_DISPLAY * display) const { al_destroy_display(display); }
-};
-using display_ptr = std::unique_ptr<ALLEGRO_DISPLAY, display_deleter>;
-
-struct bitmap_deleter
-{
-	void operator()(ALLEGRO_BITMAP * bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<ALLEGRO_BITMAP, bitmap_deleter>;
-
-// Mesa's GL driver leaks a few bytes the first time it draws primitives on a
-// fresh X server, and is unloaded when the display goes away; the leak report
-// then names no module, so the suppression list cannot recognise it. Taking
-// one more reference to every loaded DRI driver keeps it mapped until the leak
-// check runs.
-int pin_dri_driver(struct dl_phdr_info * info, size_t, void *)
-{
-	if(info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-	{
-		dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-	}
-	return 0;
-}
+using r7f_test::bitmap_ptr;
+using r7f_test::display_ptr;
 
 struct rgb
 {
@@ -1210,7 +1175,7 @@ protected:
 		al_set_new_display_flags(ALLEGRO_WINDOWED);
 		display.reset(al_create_display(target_width, target_height));
 		ASSERT_TRUE(display) << "no display; run under X";
-		dl_iterate_phdr(pin_dri_driver, nullptr);
+		r7f_test::pin_dri_drivers();
 	}
 	static void TearDownTestSuite() { display.reset(); }
 
