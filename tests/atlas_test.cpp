@@ -11,27 +11,14 @@
 #include <vector>
 
 #include "r7f/atlas.h"
+#include "tests/support/pixels.h"
 
 namespace
 {
 
-struct Rgba
-{
-	unsigned char r, g, b, a;
-	bool operator==(const Rgba & o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream & operator<<(std::ostream & out, const Rgba & c)
-{
-	return out << "(" << (int)c.r << ", " << (int)c.g << ", " << (int)c.b << ", " << (int)c.a << ")";
-}
-
-Rgba pixel(ALLEGRO_BITMAP * bitmap, int x, int y)
-{
-	Rgba c;
-	al_unmap_rgba(al_get_pixel(bitmap, x, y), &c.r, &c.g, &c.b, &c.a);
-	return c;
-}
+// Colours and pixels as the shared test support reads them.
+using Rgba = r7f_test::rgba;
+using r7f_test::pixel;
 
 // A bitmap filled with one colour and marked corners, so borders can be told apart.
 ALLEGRO_BITMAP * make_bitmap(int w, int h)

@@ -9,6 +9,8 @@
 #include "r7f/resource.h"
 
 #include "r7f_test_env.h"
+#include "tests/support/display.h"
+#include "tests/support/pixels.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
@@ -16,8 +18,6 @@
 #include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstring>
 #include <filesystem>
@@ -633,29 +633,10 @@ TEST_F(GuiOwnImages, OnlyManagedBitmapsCanBeOwned)
 
 #else // GUI_TEST_WITH_DISPLAY
 
-// Keeps Mesa's driver loaded until the process ends, so that what it keeps
-// at exit is reported under its own name (and suppressed).
-int pin_dri_driver(struct dl_phdr_info * info, size_t, void *)
-{
-	if(info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-	{
-		dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-	}
-	return 0;
-}
-
 ALLEGRO_DISPLAY * display = nullptr;
 
-struct Rgba
-{
-	int r, g, b, a;
-	bool operator==(const Rgba &) const = default;
-};
-
-std::ostream & operator<<(std::ostream & out, const Rgba & c)
-{
-	return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
+// Colours and pixels as the shared test support reads them.
+using Rgba = r7f_test::rgba;
 
 const Rgba BLUE = {0, 0, 255, 255};
 const Rgba WHITE = {255, 255, 255, 255};
@@ -684,7 +665,7 @@ protected:
 			al_set_new_display_flags(ALLEGRO_WINDOWED);
 			display = al_create_display(320, 240);
 			ASSERT_NE(display, nullptr) << "no display; is DISPLAY set?";
-			dl_iterate_phdr(pin_dri_driver, nullptr);
+			r7f_test::pin_dri_drivers();
 		}
 		r7f_set_gui_driver(nullptr);
 		rest_input();

@@ -9,6 +9,8 @@
 #include "r7f/font.h"
 
 #include "r7f_test_env.h"
+#include "tests/support/display.h"
+#include "tests/support/pixels.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
@@ -16,8 +18,6 @@
 #include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstdint>
 #include <cstring>
@@ -47,23 +47,9 @@ constexpr const char * DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 constexpr int IMAGE_W = 8;
 constexpr int IMAGE_H = 4;
 
-struct Rgba
-{
-	int r, g, b, a;
-	bool operator==(const Rgba &) const = default;
-};
-
-std::ostream & operator<<(std::ostream & out, const Rgba & c)
-{
-	return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-
-Rgba pixel(ALLEGRO_BITMAP * bitmap, int x, int y)
-{
-	unsigned char r, g, b, a;
-	al_unmap_rgba(al_get_pixel(bitmap, x, y), &r, &g, &b, &a);
-	return {r, g, b, a};
-}
+// Colours and pixels as the shared test support reads them.
+using Rgba = r7f_test::rgba;
+using r7f_test::pixel;
 
 // The test image: every pixel tells where it is.
 Rgba expected_pixel(int x, int y)
@@ -133,17 +119,6 @@ const ALLEGRO_FILE_INTERFACE counting_interface = {
 };
 
 #ifdef RESOURCE_TEST_WITH_DISPLAY
-// Keeps Mesa's driver loaded until the process ends, so that what it keeps
-// at exit is reported under its own name (and suppressed).
-int pin_dri_driver(struct dl_phdr_info * info, size_t, void *)
-{
-	if(info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-	{
-		dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-	}
-	return 0;
-}
-
 ALLEGRO_DISPLAY * display = nullptr;
 #endif
 
@@ -169,7 +144,7 @@ protected:
 			al_set_new_display_flags(ALLEGRO_WINDOWED);
 			display = al_create_display(320, 240);
 			ASSERT_NE(display, nullptr) << "no display; is DISPLAY set?";
-			dl_iterate_phdr(pin_dri_driver, nullptr);
+			r7f_test::pin_dri_drivers();
 		}
 #endif
 		ASSERT_EQ(r7f_get_resource_count(), 0);

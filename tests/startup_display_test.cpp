@@ -26,6 +26,7 @@
 #include "game/startup.h"
 #include "r7f/atlas.h"
 #include "r7f/r7f.h"
+#include "tests/support/pixels.h"
 
 // Allegro keeps its audio thread's record and a few X and GL allocations
 // for the life of the process; they are not the game's.
@@ -39,18 +40,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-struct Rgba
-{
-	unsigned char r, g, b, a;
-	bool operator==(const Rgba & o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-Rgba pixel(ALLEGRO_BITMAP * bitmap, int x, int y)
-{
-	Rgba c;
-	al_unmap_rgba(al_get_pixel(bitmap, x, y), &c.r, &c.g, &c.b, &c.a);
-	return c;
-}
+// Colours and pixels as the shared test support reads them.
+using Rgba = r7f_test::rgba;
+using r7f_test::pixel;
 
 std::string make_temp_dir(const char * stem)
 {

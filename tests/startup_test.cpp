@@ -20,6 +20,7 @@
 #include "game/player.h"
 #include "game/startup.h"
 #include "r7f/r7f.h"
+#include "tests/support/pixels.h"
 
 // Allegro keeps the record of its audio mixing thread after the audio system
 // is shut down; that is Allegro's, not a leak of the game.
@@ -31,23 +32,9 @@ extern "C" const char * __lsan_default_suppressions()
 namespace
 {
 
-struct Rgba
-{
-	unsigned char r, g, b, a;
-	bool operator==(const Rgba & o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream & operator<<(std::ostream & out, const Rgba & c)
-{
-	return out << "(" << (int)c.r << ", " << (int)c.g << ", " << (int)c.b << ", " << (int)c.a << ")";
-}
-
-Rgba pixel(ALLEGRO_BITMAP * bitmap, int x, int y)
-{
-	Rgba c;
-	al_unmap_rgba(al_get_pixel(bitmap, x, y), &c.r, &c.g, &c.b, &c.a);
-	return c;
-}
+// Colours and pixels as the shared test support reads them.
+using Rgba = r7f_test::rgba;
+using r7f_test::pixel;
 
 class StartupTest : public ::testing::Test
 {
@@ -158,9 +145,10 @@ TEST(FontKeying, PixelRules)
 	};
 	for(const Case & c : cases)
 	{
-		Rgba got = c.in;
-		quib_font_key_color(&got.r, &got.g, &got.b, &got.a);
-		EXPECT_EQ(got, c.want) << "input: " << c.in;
+		unsigned char r = static_cast<unsigned char>(c.in.r), g = static_cast<unsigned char>(c.in.g);
+		unsigned char b = static_cast<unsigned char>(c.in.b), a = static_cast<unsigned char>(c.in.a);
+		quib_font_key_color(&r, &g, &b, &a);
+		EXPECT_EQ((Rgba{r, g, b, a}), c.want) << "input: " << c.in;
 	}
 }
 
