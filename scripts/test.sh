@@ -26,7 +26,13 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 export ALSOFT_DRIVERS=null
 # GTK's accessibility bridge (started by the native-dialog add-on) has no bus here.
 export NO_AT_BRIDGE=1
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime guesses the bounds of
+# a dynamically loaded library's thread-local block from a pre-2.25 glibc
+# layout; when the block happens to start 16 bytes into a page it reads a
+# bogus range and the leak checker's tracer crashes at exit ("Tracer caught
+# signal 11"). Those blocks are ordinary heap blocks reachable from the
+# thread's static TLS, so the leak check still sees through them.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
