@@ -220,6 +220,13 @@ Service* create_service(Store* store, const ServiceConfig& config)
         handle_query(*s, req, res);
     });
     http.Get(kInsertPath, [s](const httplib::Request& req, httplib::Response& res) {
+        // cpp-httplib routes HEAD through the GET handlers, and a HEAD must
+        // never store a score.
+        if (req.method == "HEAD") {
+            res.set_header("Allow", "GET");
+            refuse(res, 405, "method not allowed");
+            return;
+        }
         handle_insert(*s, req, res);
     });
     http.Get(kHealthPath, [s](const httplib::Request&, httplib::Response& res) {

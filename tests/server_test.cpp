@@ -437,6 +437,16 @@ TEST_P(ServerTest, HealthAndUnknownRequests)
     EXPECT_LT(post->status, 500);
     EXPECT_EQ(read_answer(post->body).kind, Answer::error) << post->body;
 
+    // A HEAD is answered like a GET by the HTTP layer; for insert.php that
+    // would store a score on what clients and proxies treat as a safe probe.
+    httplib::Result head = client.Head(with_query(kInsert, score_query("probe", "5")).c_str());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 405);
+    EXPECT_EQ(head->get_header_value("Allow"), "GET");
+    httplib::Result head_query = client.Head(with_query(kQuery, board()).c_str());
+    ASSERT_TRUE(head_query);
+    EXPECT_EQ(head_query->status, 200);
+
     httplib::Result huge = server_->get(kQuery + "?game=" + std::string(20000, 'a'));
     ASSERT_TRUE(huge);
     EXPECT_GE(huge->status, 400);
