@@ -12,6 +12,7 @@
 #include "support/bytes.h"
 #include "support/display.h"
 #include "support/pixels.h"
+#include "support/view_target.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_image.h>
@@ -705,10 +706,8 @@ TEST_F(AnimationFile, FromOneBitmapFile)
 namespace
 {
 
-using r7f_test::display_ptr;
-
-constexpr int target_width = 200;
-constexpr int target_height = 150;
+constexpr int target_width = r7f_test::ViewTarget::target_width;
+constexpr int target_height = r7f_test::ViewTarget::target_height;
 
 // A rectangle of the target and the colour all its pixels must have.
 struct area
@@ -717,50 +716,9 @@ struct area
 	rgba color;
 };
 
-// Renders into a video bitmap of a real display through a view with focal
-// length (virtual width) 200 and its focus at (100, 75).
-class AnimationDrawing : public ::testing::Test
+class AnimationDrawing : public r7f_test::ViewTarget
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		al_set_new_display_flags(ALLEGRO_WINDOWED);
-		display.reset(al_create_display(target_width, target_height));
-		ASSERT_TRUE(display) << "no display; run under X";
-		r7f_test::pin_dri_drivers();
-	}
-	static void TearDownTestSuite() { display.reset(); }
-
-	void SetUp() override
-	{
-		ASSERT_TRUE(display);
-		al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-		al_set_new_bitmap_flags(ALLEGRO_VIDEO_BITMAP);
-		target.reset(al_create_bitmap(target_width, target_height));
-		ASSERT_TRUE(target);
-		r7f_virtual_display_width = target_width;
-		r7f_virtual_display_height = target_height;
-		view = r7f_create_view(0, 0, target_width, target_height, 100, 75, 0);
-		ASSERT_NE(view, nullptr);
-		r7f_current_view = view;
-		clear();
-	}
-	void TearDown() override
-	{
-		r7f_current_view = nullptr;
-		r7f_destroy_view(view);
-		r7f_virtual_display_width = 0;
-		r7f_virtual_display_height = 0;
-		target.reset();
-		al_restore_state(&state);
-	}
-
-	void clear()
-	{
-		al_set_target_bitmap(target.get());
-		al_clear_to_color(color_of(black));
-	}
-
 	// Every area has its colour and everything outside them is black; the
 	// first few differences are listed. A pixel wide margin around each area
 	// is left out, where rasterisers may differ.
@@ -799,11 +757,6 @@ protected:
 		al_unlock_bitmap(target.get());
 		return count ? std::to_string(count) + " pixels differ:" + out.str() : "";
 	}
-
-	static inline display_ptr display;
-	ALLEGRO_STATE state;
-	bitmap_ptr target;
-	R7F_VIEW * view = nullptr;
 };
 
 ALLEGRO_COLOR white()

@@ -13,6 +13,7 @@
 #include "support/bytes.h"
 #include "support/display.h"
 #include "support/pixels.h"
+#include "support/view_target.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_image.h>
@@ -605,13 +606,13 @@ namespace
 {
 
 using r7f_test::bitmap_ptr;
-using r7f_test::display_ptr;
+using r7f_test::ViewTarget;
 
-constexpr int target_width = 200;
-constexpr int target_height = 150;
-constexpr float focal_length = 200;
-constexpr float focus_x = 100;
-constexpr float focus_y = 75;
+constexpr int target_width = ViewTarget::target_width;
+constexpr int target_height = ViewTarget::target_height;
+constexpr float focal_length = ViewTarget::focal_length;
+constexpr float focus_x = ViewTarget::focus_x;
+constexpr float focus_y = ViewTarget::focus_y;
 
 int floor_mod(int value, int divisor)
 {
@@ -647,54 +648,25 @@ struct scrolling
 	}
 };
 
-// Renders into a video bitmap of a real display through a view with focal
-// length (virtual width) 200 and its focus at (100, 75).
-class TilemapDrawing : public ::testing::Test
+class TilemapDrawing : public ViewTarget
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		al_set_new_display_flags(ALLEGRO_WINDOWED);
-		display.reset(al_create_display(target_width, target_height));
-		ASSERT_TRUE(display) << "no display; run under X";
-		r7f_test::pin_dri_drivers();
-	}
-	static void TearDownTestSuite() { display.reset(); }
-
 	void SetUp() override
 	{
-		ASSERT_TRUE(display);
-		al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-		al_set_new_bitmap_flags(ALLEGRO_VIDEO_BITMAP);
-		target.reset(al_create_bitmap(target_width, target_height));
-		ASSERT_TRUE(target);
-		r7f_virtual_display_width = target_width;
-		r7f_virtual_display_height = target_height;
-		view = r7f_create_view(0, 0, target_width, target_height, focus_x, focus_y, 0);
-		ASSERT_NE(view, nullptr);
-		r7f_current_view = view;
+		ViewTarget::SetUp();
+		if(HasFatalFailure())
+		{
+			return;
+		}
 		tileset = make_tileset();
-		clear(black);
 	}
 	void TearDown() override
 	{
 		tileset.reset();
-		r7f_current_view = nullptr;
-		r7f_destroy_view(view);
-		r7f_virtual_display_width = 0;
-		r7f_virtual_display_height = 0;
-		target.reset();
-		al_restore_state(&state);
+		ViewTarget::TearDown();
 	}
 
-	void clear(rgba color)
-	{
-		al_set_target_bitmap(target.get());
-		al_store_state(&blend, ALLEGRO_STATE_BLENDER);
-		al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
-		al_clear_to_color(color_of(color));
-		al_restore_state(&blend);
-	}
+	void clear(rgba color) { ViewTarget::clear(color_of(color)); }
 
 	// Compares every pixel with want (nullopt: not checked); the first few
 	// differences are listed.
@@ -765,11 +737,6 @@ protected:
 		r7f_render_tilemap(tilemap, tileset.get(), 0, tick, s.camera_x, s.camera_y, s.camera_z, tint);
 	}
 
-	static inline display_ptr display;
-	ALLEGRO_STATE state;
-	ALLEGRO_STATE blend;
-	bitmap_ptr target;
-	R7F_VIEW * view = nullptr;
 	tileset_ptr tileset;
 };
 

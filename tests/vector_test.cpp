@@ -9,6 +9,7 @@
 #include "support/bytes.h"
 #include "support/display.h"
 #include "support/pixels.h"
+#include "support/view_target.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_memfile.h>
@@ -1133,7 +1134,6 @@ namespace
 {
 
 using r7f_test::bitmap_ptr;
-using r7f_test::display_ptr;
 
 struct rgb
 {
@@ -1151,8 +1151,8 @@ constexpr rgb red{255, 0, 0};
 constexpr rgb green{0, 255, 0};
 constexpr rgb blue{0, 0, 255};
 
-constexpr int target_width = 200;
-constexpr int target_height = 150;
+constexpr int target_width = r7f_test::ViewTarget::target_width;
+constexpr int target_height = r7f_test::ViewTarget::target_height;
 
 // Pixels a drawing is required to cover, and pixels it must leave alone; the
 // pixels along a line's ends and edges, where rasterisers may differ by one,
@@ -1163,52 +1163,9 @@ struct area
 	bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
-// Renders into a video bitmap of a real display. The view has focal length
-// (virtual width) 200 and its focus at (100, 75).
-class VectorDrawing : public ::testing::Test
+class VectorDrawing : public r7f_test::ViewTarget
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		ASSERT_TRUE(al_init());
-		ASSERT_TRUE(al_init_primitives_addon());
-		al_set_new_display_flags(ALLEGRO_WINDOWED);
-		display.reset(al_create_display(target_width, target_height));
-		ASSERT_TRUE(display) << "no display; run under X";
-		r7f_test::pin_dri_drivers();
-	}
-	static void TearDownTestSuite() { display.reset(); }
-
-	void SetUp() override
-	{
-		ASSERT_TRUE(display);
-		al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-		al_set_new_bitmap_flags(ALLEGRO_VIDEO_BITMAP);
-		target.reset(al_create_bitmap(target_width, target_height));
-		ASSERT_TRUE(target);
-		r7f_virtual_display_width = 200;
-		r7f_virtual_display_height = 150;
-		view = r7f_create_view(0, 0, 200, 150, 100, 75, 0);
-		ASSERT_NE(view, nullptr);
-		r7f_current_view = view;
-		clear();
-	}
-	void TearDown() override
-	{
-		r7f_current_view = nullptr;
-		r7f_destroy_view(view);
-		r7f_virtual_display_width = 0;
-		r7f_virtual_display_height = 0;
-		target.reset();
-		al_restore_state(&state);
-	}
-
-	void clear()
-	{
-		al_set_target_bitmap(target.get());
-		al_clear_to_color(al_map_rgb(0, 0, 0));
-	}
-
 	// Reads the whole target once, after drawing.
 	void capture()
 	{
@@ -1268,10 +1225,6 @@ protected:
 	static area column_allowed(int x, int y1, int y2) { return {x - 1, y1 - 1, x + 2, y2 + 2}; }
 	bool untouched() { return differences({}, {}).empty(); }
 
-	static inline display_ptr display;
-	ALLEGRO_STATE state;
-	bitmap_ptr target;
-	R7F_VIEW * view = nullptr;
 	std::vector<rgb> pixels;
 };
 
