@@ -19,4 +19,4 @@ target_link_libraries(vantle_server PUBLIC
 
 add_executable(vantle-server ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(vantle-server PRIVATE vantle_server)
-install(TARGETS vantle-server DESTINATION bin)
+install(TARGETS vantle-server DESTINATION bin COMPONENT server)
