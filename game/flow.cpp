@@ -156,7 +156,7 @@ int find_own_entry(const R7NET_LEADERBOARD * board, const char * name, unsigned 
 
 } // namespace
 
-void quib_game_start(int mode)
+void quib_game_reset_for_start(int mode)
 {
 	for(QUIB_PLAYER & player : quib_player)
 	{
@@ -170,6 +170,11 @@ void quib_game_start(int mode)
 	quib_current_player = 0;
 	quib_last_word[0] = 0;
 	quib_game_clear_board();
+}
+
+void quib_game_start(int mode)
+{
+	quib_game_reset_for_start(mode);
 	std::memset(quib_word, 0, sizeof(quib_word));
 	int index = quib_dictionary_choose_word(quib_dictionary);
 	if(quib_dictionary && index >= 0 && index < quib_dictionary->count && index < QUIB_DICTIONARY_MAX_WORDS)

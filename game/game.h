@@ -21,6 +21,7 @@
 
 // Starting and running a game
 void quib_game_start(int mode);             // resets the players and the board and draws the first word
+void quib_game_reset_for_start(int mode);   // players reset, player 0 with full chances and hints, play menu, empty board; the tutorial starts from it too
 void quib_game_logic(void);                 // one tick in QUIB_STATE_GAME: menu, engine, rules
 void quib_game_core_logic(void);            // one tick of the guess engine
 void quib_game_mode_logic(void);            // the rules after an evaluation, in the same tick

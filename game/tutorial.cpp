@@ -210,17 +210,7 @@ void move_stats(int dx)
 
 void quib_tutorial_start(int mode)
 {
-    for (QUIB_PLAYER &player : quib_player) {
-        quib_reset_player(&player);
-    }
-    quib_current_game_menu = QUIB_GAME_MENU_PLAY;
-    quib_game_settings.mode = mode;
-    quib_game_settings.players = 1;
-    quib_player[0].chances = QUIB_GAME_START_CHANCES;
-    quib_player[0].hints = QUIB_GAME_START_HINTS;
-    quib_current_player = 0;
-    quib_last_word[0] = 0;
-    quib_game_clear_board();
+    quib_game_reset_for_start(mode);
     copy_word(quib_word, secret_word);
     quib_gameboard[0][0] = quib_word[0];
     const unsigned char known[QUIB_WORD_LENGTH] = {1, 0, 0, 0, 0};
