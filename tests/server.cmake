@@ -11,6 +11,9 @@ if(TARGET vantle_server)
   vantle_test(server_test SOURCES server_test.cpp LIBS vantle_server_test_support)
   vantle_test(server_process_test SOURCES server_process_test.cpp LIBS vantle_server_test_support)
   add_dependencies(server_process_test vantle-server)
+  find_package(nlohmann_json REQUIRED)
+  vantle_test(server_web_test SOURCES server_web_test.cpp
+    LIBS vantle_server_test_support nlohmann_json::nlohmann_json)
 
   # Through the game's own client library, once it is part of the build.
   if(TARGET r7net AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/server_client_test.cpp)
