@@ -37,6 +37,8 @@ td { overflow-wrap: anywhere; }
 .num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 .first tbody tr:first-child td { font-weight: 600; background: var(--best); }
 time { color: var(--muted); font-variant-numeric: tabular-nums; }
+time span { white-space: nowrap; }
+.first tbody tr:first-child time { font-weight: normal; }
 nav { display: flex; justify-content: space-between; gap: 1rem; margin: 1rem 0; }
 @media (max-width: 36rem) {
   body { font-size: 15px; }
@@ -84,7 +86,11 @@ std::string time_cell(std::int64_t seconds)
     const std::string iso = format_iso_time(seconds);
     if (iso.empty())
         return "<td></td>";
-    return "<td><time datetime=\"" + iso + "\">" + escape_html(format_short_time(seconds)) + "</time></td>";
+    // Date and time each stay whole, so a narrow column breaks between them.
+    const std::string shown = format_short_time(seconds);
+    const std::size_t space = shown.find(' ');
+    return "<td><time datetime=\"" + iso + "\"><span>" + escape_html(shown.substr(0, space)) + "</span> <span>" +
+           escape_html(space == std::string::npos ? std::string() : shown.substr(space + 1)) + "</span></time></td>";
 }
 
 } // namespace

@@ -14,6 +14,7 @@ if(TARGET vantle_server)
   find_package(nlohmann_json REQUIRED)
   vantle_test(server_web_test SOURCES server_web_test.cpp
     LIBS vantle_server_test_support nlohmann_json::nlohmann_json)
+  vantle_test(server_web_browser_test SOURCES server_web_browser_test.cpp LIBS vantle_server_test_support)
   vantle_test(server_scale_test SOURCES server_scale_test.cpp LIBS vantle_server_test_support)
   add_dependencies(server_scale_test vantle-server)
 

@@ -289,7 +289,7 @@ TEST_P(WebTest, EveryRowCarriesTheTimeItWasSet)
     // Either second the insert spanned; the database's clock is this machine's.
     EXPECT_TRUE(set_at == leaderboard::format_iso_time(before) || set_at == leaderboard::format_iso_time(after))
         << set_at;
-    EXPECT_NE(get_page("/board?game=vantle&version=1.2&mode=normal&option=0").find("<time datetime=\"" + set_at + "\">"),
+    EXPECT_NE(get_page("/board?game=vantle&version=1.2&mode=normal&option=0").find("<time datetime=\"" + set_at + "\"><span>"),
               std::string::npos);
 }
 
