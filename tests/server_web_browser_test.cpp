@@ -4,9 +4,7 @@
 // (server_web_board.png) for people to look at.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +18,6 @@
 
 #include "server/log.h"
 #include "tests/server_support.h"
-
-extern char** environ;
 
 using namespace server_test;
 
@@ -68,19 +64,8 @@ bool run_browser(const TempDir& dir, const std::string& name, const std::vector<
                                     "--hide-scrollbars",
                                     "--user-data-dir=" + dir.path() + "/profile-" + name};
     all.insert(all.end(), action.begin(), action.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir.path() + "/" + name + ".log").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, kBrowser, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const pid_t pid = spawn_process(std::move(all), out_path, dir.path() + "/" + name + ".log");
+    if (pid <= 0)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + kBrowserTimeout;
     int status = 0;
