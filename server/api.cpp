@@ -41,6 +41,8 @@ std::string api_board_list(const std::vector<BoardSummary>& boards, bool truncat
         put_board(item, summary.board);
         item["scores"] = summary.scores;
         item["best"] = summary.best;
+        if (board_encodes_scores(summary.board))
+            item["best_points"] = shown_score(summary.board, summary.best);
         item["url"] = api_board_path(summary.board);
         list.push_back(std::move(item));
     }

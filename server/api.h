@@ -3,13 +3,14 @@
 // Usage: pure functions from what the store answered to a JSON document
 // (web.h adds the status and the headers). Thread-safe. Documents:
 //   board list:  {"boards": [{"game", "version", "mode", "option", "scores",
-//                "best", "url"}...], "truncated": bool}
+//                "best"[, "best_points"], "url"}...], "truncated": bool}
 //   board page:  {"game", "version", "mode", "option", "ascend", "offset",
 //                "limit", "rows": [{"rank", "name", "score", "extra",
 //                "set_at"[, "points"]}...], "next_offset": number or null}
 //   error:       {"error": "<reason>"}
-// "score" is the stored score, as the game's query answers it; "points" is
-// the score as the game shows it, on boards whose game encodes its scores.
+// "score" and "best" are stored scores, as the game's query answers them;
+// "points" and "best_points" are the scores as the game shows them, on boards
+// whose game encodes its scores.
 // "set_at" is an ISO 8601 UTC time. Texts that are not valid UTF-8 (which
 // the server never stores) come out with U+FFFD in place of the bad bytes.
 #pragma once

@@ -204,6 +204,8 @@ TEST_P(WebTest, ListingShowsEveryBoardWithItsCountAndBest)
     EXPECT_EQ(game["game"], "vantle");
     EXPECT_EQ(game["scores"], 2);
     EXPECT_EQ(game["best"], a + 50 * m);
+    EXPECT_EQ(game["best_points"], 50);
+    EXPECT_FALSE(tool.contains("best_points"));
     // The listed URL leads to the board, slash and all.
     EXPECT_EQ(get_json(tool["url"].get<std::string>())["rows"][0]["name"], "Cy");
 
