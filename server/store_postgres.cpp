@@ -39,7 +39,8 @@ const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"
     // The rate limit's token buckets, shared by every server on this
     // database. Losing them in a crash only forgives a minute of submissions,
-    // so the table skips the write-ahead log and its updates cost no flush.
+    // so the table skips the write-ahead log and its updates wait for no
+    // disk flush.
     "CREATE UNLOGGED TABLE IF NOT EXISTS rate_limits ("
     " client TEXT PRIMARY KEY,"
     " tokens DOUBLE PRECISION NOT NULL,"
@@ -216,9 +217,10 @@ public:
                     std::string* error) override
     {
         return attempt(error, [&] {
-            pqxx::work work(*connection_);
-            // The bucket is not worth waiting for a disk flush.
-            work.exec("SET LOCAL synchronous_commit = off");
+            // One statement on its own: a transaction that only wrote an
+            // unlogged table commits without waiting for the disk, and
+            // without BEGIN and COMMIT it costs one round trip.
+            pqxx::nontransaction work(*connection_);
             const pqxx::result taken =
                 work.exec_prepared("take_token", client, static_cast<double>(per_minute));
             const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
@@ -227,7 +229,6 @@ public:
             std::int64_t due = next_forget.load();
             if (now >= due && next_forget.compare_exchange_strong(due, now + kForgetInterval.count()))
                 work.exec(kForgetFullBuckets);
-            work.commit();
             *allowed = !taken.empty();
         });
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -157,7 +158,11 @@ TEST(WebBrowser, HostileNamesStayTextInARealBrowser)
     }
     const std::string page = server.base_url() + "/board?game=vantle&version=1.2&mode=normal&option=0";
 
+    // Chromium keeps crash-report settings and caches under the user's home
+    // and XDG directories whatever its profile directory is.
     TempDir dir;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        setenv(variable, dir.path().c_str(), 1);
     const std::string dom_path = dir.path() + "/dom.html";
     ASSERT_TRUE(run_browser(dir, "dom", {"--dump-dom", page}, dom_path)) << read_file(dir.path() + "/dom.log");
     const std::string dom = read_file(dom_path);
