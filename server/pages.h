@@ -32,10 +32,10 @@ struct BoardPage {
     bool more = false;            // rows follow this page
 };
 
+std::string board_page_link(const Board& board, std::uint64_t offset);    // the page's URL (not escaped)
 std::string render_board_list(const std::vector<BoardSummary>& boards, bool truncated); // GET /
 std::string render_board_page(const BoardPage& page);                     // GET /board?...
 std::string render_error_page(int status, std::string_view message);      // 4xx and 5xx pages
-std::string board_page_link(const Board& board, std::uint64_t offset);    // the page's URL (not escaped)
 const std::string& stylesheet();                                          // GET /style.css
 
 } // namespace leaderboard

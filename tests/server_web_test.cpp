@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <string>
@@ -390,6 +391,47 @@ TEST_P(WebTest, BadPathsAndArgumentsAreRefusedCleanly)
     EXPECT_EQ(head->status, 200);
     EXPECT_TRUE(head->body.empty());
     EXPECT_EQ(db_.rows().size(), 1u);
+}
+
+TEST(WebListing, StopsAtItsCapAndSaysSo)
+{
+    leaderboard::set_log_level(leaderboard::LogLevel::warn);
+    TestDatabase db;
+    std::string skip;
+    ASSERT_TRUE(db.open("sqlite", &skip));
+    {
+        std::string error;
+        leaderboard::Store* store = leaderboard::open_store(db.database(), 1, &error);
+        ASSERT_NE(store, nullptr) << error;
+        leaderboard::close_store(store);
+    }
+    // One board more than the listing shows, stored in one transaction.
+    const std::string fill =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(leaderboard::max_listed_boards + 1) +
+        ") INSERT INTO scores (game, version, mode, option, name, score, extra)"
+        " SELECT printf('game%05d', i), '1', 'm', 'o', 'n', i, '' FROM n";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.database().c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+
+    leaderboard::ServiceConfig config;
+    config.threads = 2;
+    InProcessServer server(db.database(), config);
+    ASSERT_TRUE(server.ok()) << server.error();
+    const httplib::Result api = server.get(kApi);
+    ASSERT_TRUE(api);
+    const Json listing = Json::parse(api->body, nullptr, false);
+    ASSERT_FALSE(listing.is_discarded()) << api->body;
+    EXPECT_EQ(listing["truncated"], true);
+    ASSERT_EQ(listing["boards"].size(), leaderboard::max_listed_boards);
+    EXPECT_EQ(listing["boards"][0]["game"], "game00001");
+    EXPECT_EQ(listing["boards"][leaderboard::max_listed_boards - 1]["game"], "game01000");
+    const httplib::Result page = server.get("/");
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find(std::to_string(leaderboard::max_listed_boards) + " boards shown; there are more."),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WebTest, ::testing::Values("sqlite", "postgresql"),
