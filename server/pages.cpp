@@ -89,8 +89,10 @@ std::string time_cell(std::int64_t seconds)
     // Date and time each stay whole, so a narrow column breaks between them.
     const std::string shown = format_short_time(seconds);
     const std::size_t space = shown.find(' ');
-    return "<td><time datetime=\"" + iso + "\"><span>" + escape_html(shown.substr(0, space)) + "</span> <span>" +
-           escape_html(space == std::string::npos ? std::string() : shown.substr(space + 1)) + "</span></time></td>";
+    const std::string day = shown.substr(0, space);
+    const std::string hour = space == std::string::npos ? std::string() : shown.substr(space + 1);
+    return "<td><time datetime=\"" + iso + "\"><span>" + escape_html(day) + "</span> <span>" + escape_html(hour) +
+           "</span></time></td>";
 }
 
 } // namespace

@@ -158,7 +158,8 @@ void handle_health(Service& service, httplib::Response& res)
 void serve_web(Service& service, const httplib::Request& req, httplib::Response& res)
 {
     const std::string raw_path = req.target.empty() ? req.path : req.target.substr(0, req.target.find('?'));
-    WebAnswer answer = web_answer(service.store, service.config.limits, WebRequest{req.method, raw_path, req.params});
+    WebAnswer answer =
+        web_answer(service.store, service.config.limits, WebRequest{req.method, raw_path, req.params});
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers)
         res.set_header(name, value);

@@ -230,7 +230,8 @@ TEST_F(TwoServers, GiveOneRankingAndOneRateLimit)
     // Highest first, ties in the order they were stored, whichever server took them.
     std::stable_sort(sent.begin(), sent.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
 
-    const Query top = {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}, {"limit", "100"}};
+    const Query top = {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"},
+                       {"option", "0"},    {"limit", "100"}};
     std::string answers[2];
     for (int server = 0; server < 2; ++server) {
         const httplib::Result result = get(server, with_query(kQuery, top));

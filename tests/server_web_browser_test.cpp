@@ -151,8 +151,9 @@ TEST(WebBrowser, HostileNamesStayTextInARealBrowser)
     InProcessServer server(db.database(), config);
     ASSERT_TRUE(server.ok()) << server.error();
     for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
-        const Query query = {{"game", "vantle"}, {"version", "1.2"},         {"mode", "normal"},
-                             {"option", "0"},    {"name", kHostileNames[i]}, {"score", std::to_string(1500 + 70 * i)}};
+        const Query query = {{"game", "vantle"},         {"version", "1.2"}, {"mode", "normal"},
+                             {"option", "0"},            {"name", kHostileNames[i]},
+                             {"score", std::to_string(1500 + 70 * i)}};
         const httplib::Result result = server.get(with_query(kInsert, query));
         ASSERT_TRUE(result && result->body == "ack") << kHostileNames[i];
     }

@@ -85,9 +85,14 @@ TEST(WebText, ScoresShowAsTheGameShowsThem)
         leaderboard::Board board;
         std::uint64_t stored, want;
     } cases[] = {
-        {game, a, 0},         {game, a + m - 1, 0},   {game, a + 25 * m, 25},
-        {game, a - 1, 0},     {game, 0, 0},           {game, 9223372036854775807ull, (9223372036854775807ull - a) / m},
-        {other, a + m, a + m}, {other, 0, 0},
+        {game, a, 0},
+        {game, a + m - 1, 0},
+        {game, a + 25 * m, 25},
+        {game, a - 1, 0},
+        {game, 0, 0},
+        {game, 9223372036854775807ull, (9223372036854775807ull - a) / m},
+        {other, a + m, a + m},
+        {other, 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(leaderboard::shown_score(c.board, c.stored), c.want)
@@ -261,18 +266,18 @@ TEST_P(WebTest, PagesFollowTheGamesRankingAndPageByHundreds)
     EXPECT_EQ(middle["rows"][0]["rank"], 38);
 
     const std::string page_link = "/board?game=vantle&version=1.2&mode=normal&option=0";
+    const std::string escaped_link = "/board?game=vantle&amp;version=1.2&amp;mode=normal&amp;option=0";
     const std::string page_one = get_page(page_link);
     EXPECT_NE(page_one.find("Ranks 1\xE2\x80\x93" "100."), std::string::npos);
-    EXPECT_NE(page_one.find("href=\"" + std::string("/board?game=vantle&amp;version=1.2&amp;mode=normal&amp;option=0&amp;offset=100") + "\">Next 100"),
-              std::string::npos);
+    EXPECT_NE(page_one.find("href=\"" + escaped_link + "&amp;offset=100\">Next 100"), std::string::npos);
     EXPECT_EQ(page_one.find("Previous"), std::string::npos);
-    EXPECT_NE(page_one.find("<td class=\"num\">1</td><td>" + expected_first[0].first + "</td><td class=\"num\">39</td>"),
-              std::string::npos);
+    const std::string best_row =
+        "<td class=\"num\">1</td><td>" + expected_first[0].first + "</td><td class=\"num\">39</td>";
+    EXPECT_NE(page_one.find(best_row), std::string::npos);
     const std::string page_two = get_page(page_link + "&offset=100");
     EXPECT_NE(page_two.find("Ranks 101\xE2\x80\x93" "150."), std::string::npos);
     EXPECT_NE(page_two.find("\">\xE2\x86\x90 Previous 100"), std::string::npos);
-    EXPECT_NE(page_two.find("href=\"/board?game=vantle&amp;version=1.2&amp;mode=normal&amp;option=0\""),
-              std::string::npos);
+    EXPECT_NE(page_two.find("href=\"" + escaped_link + "\""), std::string::npos);
     EXPECT_EQ(page_two.find("Next"), std::string::npos);
 }
 
@@ -292,8 +297,8 @@ TEST_P(WebTest, EveryRowCarriesTheTimeItWasSet)
     // Either second the insert spanned; the database's clock is this machine's.
     EXPECT_TRUE(set_at == leaderboard::format_iso_time(before) || set_at == leaderboard::format_iso_time(after))
         << set_at;
-    EXPECT_NE(get_page("/board?game=vantle&version=1.2&mode=normal&option=0").find("<time datetime=\"" + set_at + "\"><span>"),
-              std::string::npos);
+    const std::string html = get_page("/board?game=vantle&version=1.2&mode=normal&option=0");
+    EXPECT_NE(html.find("<time datetime=\"" + set_at + "\"><span>"), std::string::npos);
 }
 
 TEST_P(WebTest, HostileNamesAreShownAsText)
