@@ -15,6 +15,7 @@ if(TARGET vantle_server)
   vantle_test(server_web_test SOURCES server_web_test.cpp
     LIBS vantle_server_test_support nlohmann_json::nlohmann_json)
   vantle_test(server_web_browser_test SOURCES server_web_browser_test.cpp LIBS vantle_server_test_support)
+  target_compile_definitions(server_web_browser_test PRIVATE VANTLE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}")
   vantle_test(server_scale_test SOURCES server_scale_test.cpp LIBS vantle_server_test_support)
   add_dependencies(server_scale_test vantle-server)
 

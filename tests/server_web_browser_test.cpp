@@ -1,6 +1,6 @@
 // A board page with hostile names in a real browser: headless Chromium loads
 // it from the server on loopback, its DOM must hold no script element and no
-// event-handler attribute, and a screenshot is left in the working directory
+// event-handler attribute, and a screenshot is left in the build directory
 // (server_web_board.png) for people to look at.
 #include <gtest/gtest.h>
 
@@ -198,7 +198,7 @@ TEST(WebBrowser, HostileNamesStayTextInARealBrowser)
     };
     EXPECT_EQ(be32(16), kWidth);
     EXPECT_EQ(be32(20), kHeight);
-    std::ofstream("server_web_board.png", std::ios::binary) << png;
+    std::ofstream(std::string(VANTLE_TEST_OUTPUT_DIR) + "/server_web_board.png", std::ios::binary) << png;
 }
 
 } // namespace
