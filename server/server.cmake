@@ -1,11 +1,13 @@
 # The self-hostable leaderboard server: everything but main() is a library,
 # so the tests drive the protocol, the stores and the HTTP service directly.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
 find_package(Threads REQUIRED)
+# Boost.Beast and Asio are header-only.
+find_package(Boost 1.74 REQUIRED)
 
 add_library(vantle_server STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/protocol.cpp
@@ -15,7 +17,7 @@ add_library(vantle_server STATIC
   ${CMAKE_CURRENT_LIST_DIR}/store_postgres.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store_sqlite.cpp)
 target_link_libraries(vantle_server PUBLIC
-  PkgConfig::HTTPLIB PkgConfig::SQLITE PkgConfig::PQXX Threads::Threads)
+  Boost::headers PkgConfig::SQLITE PkgConfig::PQXX Threads::Threads)
 
 add_executable(vantle-server ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(vantle-server PRIVATE vantle_server)

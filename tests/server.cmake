@@ -2,8 +2,10 @@
 # HTTP on loopback against SQLite and PostgreSQL (VANTLE_TEST_PG, set by
 # scripts/test.d/10-postgres.sh), and the real binary as a child process.
 if(TARGET vantle_server)
+  # The tests speak HTTP to the server through cpp-httplib's client.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_library(vantle_server_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/server_support.cpp)
-  target_link_libraries(vantle_server_test_support PUBLIC vantle_server)
+  target_link_libraries(vantle_server_test_support PUBLIC vantle_server PkgConfig::HTTPLIB)
   target_compile_definitions(vantle_server_test_support PRIVATE
     VANTLE_SERVER_BINARY="$<TARGET_FILE:vantle-server>")
 
