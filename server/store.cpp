@@ -1,5 +1,6 @@
 #include "server/store.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -7,6 +8,14 @@
 #include "server/store_backend.h"
 
 namespace leaderboard {
+
+// One score waiting for the group commit that stores it.
+struct PendingInsert {
+    const InsertRequest* request = nullptr;
+    bool done = false; // set under batch_mutex once its batch is committed or failed
+    bool ok = false;
+    std::string error;
+};
 
 struct Store {
     std::string database;
@@ -16,6 +25,13 @@ struct Store {
     std::condition_variable returned;
     std::vector<std::unique_ptr<Connection>> idle;
     int open = 0; // connections that exist, idle or lent out
+
+    // Group commit: inserts that arrive while a commit is running wait here
+    // and go together in the next one.
+    std::mutex batch_mutex;
+    std::condition_variable batch_done;
+    std::vector<PendingInsert*> pending;
+    bool committing = false;
 };
 
 namespace {
@@ -107,6 +123,29 @@ bool with_connection(Store& store, std::string* error, Call call)
     return false;
 }
 
+// Bounds one transaction, so a flood of inserts cannot make one commit
+// (and every insert waiting on it) arbitrarily long.
+constexpr std::size_t kMaxBatch = 256;
+
+// Stores a batch in one transaction and gives every insert in it the
+// outcome: the batch commits or fails as a whole.
+void commit_batch(Store& store, const std::vector<PendingInsert*>& batch)
+{
+    std::vector<const InsertRequest*> requests;
+    requests.reserve(batch.size());
+    for (const PendingInsert* pending : batch)
+        requests.push_back(pending->request);
+    std::string error;
+    const bool ok = with_connection(store, &error, [&](Connection& c) {
+        return requests.size() == 1 ? c.insert(*requests.front(), &error) : c.insert_batch(requests, &error);
+    });
+    for (PendingInsert* pending : batch) {
+        pending->ok = ok;
+        if (!ok)
+            pending->error = error;
+    }
+}
+
 } // namespace
 
 Store* open_store(const std::string& database, int connections, std::string* error)
@@ -152,7 +191,35 @@ bool store_insert(Store* store, const InsertRequest& request, std::string* error
         *error = "score out of range";
         return false;
     }
-    return with_connection(*store, error, [&](Connection& c) { return c.insert(request, error); });
+    // Leader and followers: whoever finds no commit running takes every
+    // waiting insert (its own among them) and commits them together; the
+    // others wait until their batch is done. Each is answered only after the
+    // commit that holds it, so an acknowledged score is as durable as before,
+    // while concurrent inserts share one transaction and one sync.
+    PendingInsert mine;
+    mine.request = &request;
+    std::unique_lock lock(store->batch_mutex);
+    store->pending.push_back(&mine);
+    while (!mine.done) {
+        if (store->committing) {
+            store->batch_done.wait(lock);
+            continue;
+        }
+        store->committing = true;
+        const std::size_t taken = std::min(store->pending.size(), kMaxBatch);
+        std::vector<PendingInsert*> batch(store->pending.begin(), store->pending.begin() + static_cast<long>(taken));
+        store->pending.erase(store->pending.begin(), store->pending.begin() + static_cast<long>(taken));
+        lock.unlock();
+        commit_batch(*store, batch);
+        lock.lock();
+        for (PendingInsert* pending : batch)
+            pending->done = true;
+        store->committing = false;
+        store->batch_done.notify_all();
+    }
+    if (!mine.ok)
+        *error = mine.error;
+    return mine.ok;
 }
 
 bool store_query(Store* store, const QueryRequest& request, std::vector<Row>* rows,
