@@ -11,6 +11,7 @@ if(TARGET vantle_server)
 
   vantle_test(server_protocol_test SOURCES server_protocol_test.cpp LIBS vantle_server_test_support)
   vantle_test(server_test SOURCES server_test.cpp LIBS vantle_server_test_support)
+  vantle_test(server_transport_test SOURCES server_transport_test.cpp LIBS vantle_server_test_support)
   vantle_test(server_process_test SOURCES server_process_test.cpp LIBS vantle_server_test_support)
   add_dependencies(server_process_test vantle-server)
 
