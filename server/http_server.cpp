@@ -99,8 +99,10 @@ struct HttpServer {
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
 
     net::io_context io;
-    tcp::acceptor acceptor{io};
-    net::steady_timer accept_pause{io};
+    // Accepting, pausing and closing the listening socket all run on one
+    // strand, since several I/O threads run the context.
+    tcp::acceptor acceptor{net::make_strand(io)};
+    net::steady_timer accept_pause{acceptor.get_executor()};
     std::atomic<bool> stopping{false};
     std::unique_ptr<net::thread_pool> workers;
 
@@ -393,17 +395,16 @@ void admit(HttpServer& server, tcp::socket socket)
     std::unique_lock lock(server.mutex);
     if (server.open >= limits.max_connections + kRefusalHeadroom)
         return; // the socket closes as it goes out of scope
+    const auto found = server.per_client.find(client);
+    const std::size_t from_client = found == server.per_client.end() ? 0 : found->second;
     if (server.open >= limits.max_connections) {
         refusal = "the server is busy, try again later";
-    } else if (limits.max_client_connections > 0 &&
-               server.per_client[client] >= limits.max_client_connections) {
+    } else if (limits.max_client_connections > 0 && from_client >= limits.max_client_connections) {
         refusal = "too many connections from your address";
     } else if (limits.max_client_connections > 0) {
-        ++server.per_client[client];
+        server.per_client[client] = from_client + 1;
         counted_for_client = true;
     }
-    if (!counted_for_client && server.per_client.count(client) && server.per_client[client] == 0)
-        server.per_client.erase(client);
     ++server.open;
     auto session = std::make_shared<Session>(server, std::move(socket), std::move(client), counted_for_client);
     server.sessions.emplace(session.get(), session);
@@ -430,14 +431,15 @@ void accept_next(HttpServer& server)
             });
             return;
         }
-        net::post(socket.get_executor(), [&server, socket = std::move(socket)]() mutable {
+        const auto strand = socket.get_executor();
+        net::post(strand, [&server, socket = std::move(socket)]() mutable {
             admit(server, std::move(socket));
         });
         accept_next(server);
     });
 }
 
-// Runs on the I/O threads: no new connections, idle ones close, answers in
+// Runs on the acceptor's strand: no new connections, idle ones close, answers in
 // progress are finished.
 void stop_serving(HttpServer& server)
 {
@@ -575,7 +577,7 @@ void http_server_stop(HttpServer* server)
 {
     if (server == nullptr || server->stopping.exchange(true))
         return;
-    net::post(server->io, [server] { stop_serving(*server); });
+    net::post(server->acceptor.get_executor(), [server] { stop_serving(*server); });
 }
 
 std::size_t http_server_connections(HttpServer* server)

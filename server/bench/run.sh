@@ -16,8 +16,9 @@
 #   BENCH_POSTGRES=0 server/bench/run.sh     # SQLite only
 #   BENCH_SERVER=/path/to/vantle-server server/bench/run.sh   # another build
 #
-# BENCH_CONNECTIONS (query connection counts, "8 64 256"), BENCH_INSERT_CONNECTIONS
-# ("1 64"), BENCH_IDLE and BENCH_DRIP (500 each), BENCH_ROWS (100000) adjust it.
+# BENCH_CONNECTIONS (query connection counts, "8 64 256"; empty skips them),
+# BENCH_INSERT_CONNECTIONS ("1 64"), BENCH_IDLE and BENCH_DRIP (500 each) and
+# BENCH_ROWS (100000) adjust it.
 # It builds vantle-server in Release mode in build-bench/ (sanitizer builds
 # measure the sanitizers). wrk, nginx and the server share the machine's
 # cores, so the figures compare the servers with each other in the same run,
@@ -27,8 +28,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here="$root/server/bench"
 duration=${BENCH_DURATION:-5s}
-query_connections=${BENCH_CONNECTIONS:-"8 64 256"}
-insert_connections=${BENCH_INSERT_CONNECTIONS:-"1 64"}
+query_connections=${BENCH_CONNECTIONS-"8 64 256"}
+insert_connections=${BENCH_INSERT_CONNECTIONS-"1 64"}
 idle_clients=${BENCH_IDLE:-500}
 drip_clients=${BENCH_DRIP:-500}
 rows=${BENCH_ROWS:-100000}
@@ -117,7 +118,7 @@ wrk_run() {
     else
         read -r _ rps p50 p99 max total errors <<<"$line"
         # No request answered: there is no latency to show.
-        [[ "$total" == 0 ]] && p50=- p99=- max=-
+        if [[ "$total" == 0 ]]; then p50=- p99=- max=-; fi
     fi
 }
 
@@ -169,6 +170,10 @@ slow_client_runs() {
         "$([[ "$p50" == - ]] && echo "no answer in $duration" ||
            echo "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded")"
     wait "$slow_pid" || true
+    # Unloaded once more: on a shared machine the background load drifts,
+    # and the loaded figure should be read against both.
+    wrk_run 1 "http://127.0.0.1:$server_port$query_path"
+    row "one client, unloaded again" "$rps" "$p50" "$p99" "$max" "$errors" ""
     row "  server memory under that load" "" "" "" "" "" "RSS $((rss / 1024)) MiB, peak $((peak / 1024)) MiB; slow clients: $(cat "$work/slow.out")"
     echo "bench: slow clients done" >&2
 }
