@@ -30,8 +30,9 @@ namespace {
 // could destroy the answer on its way.
 constexpr std::chrono::milliseconds kLingerTime{1000};
 constexpr std::size_t kLingerDrainBytes = 65536;
-// Refused connections still hold a socket until they are closed; past this
-// many over the cap new ones are closed without an answer.
+// Refused connections still hold a socket until they are closed, though they
+// do not count against the caps; past this many of them new ones over a cap
+// are closed without an answer.
 constexpr std::size_t kRefusalHeadroom = 64;
 // When the process runs out of file descriptors, accepting pauses this long
 // instead of spinning on the error.
@@ -94,7 +95,8 @@ struct HttpServer {
     // stopping. Declared before the I/O objects: sessions still queued in
     // them when the server goes unregister themselves here.
     std::mutex mutex;
-    std::size_t open = 0;
+    std::size_t open = 0;     // served connections, counted against the caps
+    std::size_t refusing = 0; // connections being refused, not counted against them
     std::unordered_map<std::string, std::size_t> per_client;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
 
@@ -114,10 +116,10 @@ struct HttpServer {
 // runs on the connection's strand, so it needs no lock of its own.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer& server, tcp::socket socket, std::string client, bool counted_for_client)
+    Session(HttpServer& server, tcp::socket socket, std::string client, bool refused, bool counted_for_client)
         : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()),
           buffer_(server.limits.max_header_bytes + server.limits.max_body_bytes),
-          client_(std::move(client)), counted_for_client_(counted_for_client)
+          client_(std::move(client)), refused_(refused), counted_for_client_(counted_for_client)
     {
     }
 
@@ -125,7 +127,7 @@ public:
     {
         std::lock_guard lock(server_.mutex);
         server_.sessions.erase(this);
-        --server_.open;
+        --(refused_ ? server_.refusing : server_.open);
         if (counted_for_client_) {
             auto found = server_.per_client.find(client_);
             if (found != server_.per_client.end() && --found->second == 0)
@@ -364,6 +366,7 @@ private:
     std::unique_ptr<char[]> drain_;
     std::size_t drained_ = 0;
     std::string client_;
+    bool refused_ = false;
     bool counted_for_client_ = false;
     unsigned generation_ = 0;
     bool timed_out_ = false;
@@ -393,8 +396,6 @@ void admit(HttpServer& server, tcp::socket socket)
     std::string refusal;
     bool counted_for_client = false;
     std::unique_lock lock(server.mutex);
-    if (server.open >= limits.max_connections + kRefusalHeadroom)
-        return; // the socket closes as it goes out of scope
     const auto found = server.per_client.find(client);
     const std::size_t from_client = found == server.per_client.end() ? 0 : found->second;
     if (server.open >= limits.max_connections) {
@@ -405,8 +406,11 @@ void admit(HttpServer& server, tcp::socket socket)
         server.per_client[client] = from_client + 1;
         counted_for_client = true;
     }
-    ++server.open;
-    auto session = std::make_shared<Session>(server, std::move(socket), std::move(client), counted_for_client);
+    if (!refusal.empty() && server.refusing >= kRefusalHeadroom)
+        return; // the socket closes as it goes out of scope
+    ++(refusal.empty() ? server.open : server.refusing);
+    auto session = std::make_shared<Session>(server, std::move(socket), std::move(client), !refusal.empty(),
+                                             counted_for_client);
     server.sessions.emplace(session.get(), session);
     lock.unlock();
     if (refusal.empty())
@@ -583,7 +587,7 @@ void http_server_stop(HttpServer* server)
 std::size_t http_server_connections(HttpServer* server)
 {
     std::lock_guard lock(server->mutex);
-    return server->open;
+    return server->open + server->refusing;
 }
 
 } // namespace leaderboard
