@@ -38,6 +38,12 @@ constexpr std::size_t kRefusalHeadroom = 64;
 // instead of spinning on the error.
 constexpr std::chrono::milliseconds kAcceptPause{50};
 constexpr std::size_t kMaxLoggedAddress = 64;
+// Header lines in one request; real clients send a dozen or so.
+constexpr std::size_t kMaxHeaderLines = 100;
+// Query arguments in one request, as many as the game's client can send: a
+// URL of thousands of empty arguments would cost far more memory decoded
+// than as text.
+constexpr std::size_t kMaxArguments = 256;
 
 int hex_value(char c)
 {
@@ -81,6 +87,64 @@ std::string serialize(const HttpAnswer& answer, bool keep_alive, bool http10, bo
         out += answer.body;
     return out;
 }
+
+// Parses a request straight into the routes' record: the request line and
+// the headers are kept once, as the routes take them, and a body (which no
+// route reads) is counted against its limit and dropped. Beyond the byte
+// limits it caps the number of header lines, so that a header of many tiny
+// lines cannot cost much more memory than its size.
+class RequestParser : public http::basic_parser<true> {
+public:
+    explicit RequestParser(std::size_t max_url_bytes) : max_url_bytes_(max_url_bytes) {}
+
+    HttpRequest request; // method and headers
+    std::string target;
+    http::verb method = http::verb::unknown;
+    int version = 11;
+    bool url_too_long = false;
+
+private:
+    void on_request_impl(http::verb verb, beast::string_view method_text, beast::string_view target_text,
+                         int http_version, beast::error_code& ec) override
+    {
+        if (target_text.size() > max_url_bytes_) {
+            url_too_long = true;
+            ec = http::error::header_limit;
+            return;
+        }
+        method = verb;
+        request.method.assign(method_text.data(), method_text.size());
+        target.assign(target_text.data(), target_text.size());
+        version = http_version;
+    }
+
+    void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override
+    {
+        ec = http::error::bad_method; // never called for a request parser
+    }
+
+    void on_field_impl(http::field, beast::string_view name, beast::string_view value,
+                       beast::error_code& ec) override
+    {
+        if (request.headers.size() >= kMaxHeaderLines) {
+            ec = http::error::header_limit;
+            return;
+        }
+        request.headers.emplace_back(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
+    }
+
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+    std::size_t on_body_impl(beast::string_view body, beast::error_code&) override { return body.size(); }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override
+    {
+        return body.size();
+    }
+    void on_finish_impl(beast::error_code&) override {}
+
+    std::size_t max_url_bytes_;
+};
 
 } // namespace
 
@@ -204,7 +268,7 @@ private:
 
     void read_request()
     {
-        parser_.emplace();
+        parser_.emplace(server_.limits.max_url_bytes);
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.max_header_bytes));
         parser_->body_limit(server_.limits.max_body_bytes);
         // The whole request must arrive within the header time-out, counted
@@ -229,6 +293,10 @@ private:
             close();
             return;
         }
+        if (parser_->url_too_long) {
+            refuse(414, "request too large");
+            return;
+        }
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
             refuse(431, "request too large");
             return;
@@ -241,24 +309,22 @@ private:
             refuse(400, "bad request");
             return;
         }
-        const auto& message = parser_->get();
-        if (message.target().size() > server_.limits.max_url_bytes) {
+        auto request = std::make_shared<HttpRequest>(std::move(parser_->request));
+        const std::string_view target = parser_->target;
+        const auto question = target.find('?');
+        if (question != std::string_view::npos &&
+            static_cast<std::size_t>(std::count(target.begin() + static_cast<long>(question), target.end(), '&')) >=
+                kMaxArguments) {
             refuse(414, "request too large");
             return;
         }
-        auto request = std::make_shared<HttpRequest>();
-        request->method = std::string(message.method_string());
-        const std::string_view target(message.target().data(), message.target().size());
-        const auto question = target.find('?');
         request->path = percent_decode(target.substr(0, question), false);
         if (question != std::string_view::npos)
             request->arguments = parse_query_string(target.substr(question + 1));
         request->client = client_;
-        for (const auto& field : message)
-            request->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-        keep_alive_ = message.keep_alive() && !server_.stopping;
-        http10_ = message.version() == 10;
-        head_ = message.method() == http::verb::head;
+        keep_alive_ = parser_->keep_alive() && !server_.stopping;
+        http10_ = parser_->version == 10;
+        head_ = parser_->method == http::verb::head;
         parser_.reset();
         dispatch(std::move(request));
     }
@@ -361,7 +427,7 @@ private:
     tcp::socket socket_;
     net::steady_timer timer_;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<RequestParser> parser_;
     std::string out_;
     std::unique_ptr<char[]> drain_;
     std::size_t drained_ = 0;

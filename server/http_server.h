@@ -11,12 +11,13 @@
 // of `workers` threads, so database work never stalls the I/O threads; it may
 // be called from several workers at once and must not throw.
 //
-// Limits: every connection is bounded in header size, URL size, the time it
-// may take to send its headers, the time it may sit idle between requests and
-// the time it may take to read an answer; the number of connections is capped
-// per client address and in total. A client over a limit gets a short
-// "Error: ..." answer (408, 414, 431, 413, 400 or 503) and the connection is
-// closed; one that cannot be answered (idle, or not reading) is just closed.
+// Limits: every connection is bounded in header size (and 100 header lines),
+// URL size (and 256 query arguments), the time it may take to send its
+// headers, the time it may sit idle between requests and the time it may
+// take to read an answer; the number of connections is capped per client
+// address and in total. A client over a limit gets a short "Error: ..."
+// answer (408, 414, 431, 413, 400 or 503) and the connection is closed; one
+// that cannot be answered (idle, or not reading) is just closed.
 #pragma once
 
 #include <chrono>

@@ -320,10 +320,14 @@ TEST_F(TransportTest, ConnectionCapsAnswer503AndFreeUp)
 TEST_F(TransportTest, OversizedAndMalformedRequestsAreRefused)
 {
     HttpLimits limits = quick_limits();
-    limits.max_url_bytes = 100;
+    limits.max_url_bytes = 600;
     limits.max_header_bytes = 1024;
     limits.max_body_bytes = 64;
     start(limits);
+    std::string many_lines; // 101 short header lines, well within the byte limit
+    for (int i = 0; i <= 100; ++i)
+        many_lines += "a:\r\n";
+    const std::string many_arguments(2 * 256, '&'); // within the URL limit below
     struct Case {
         std::string name;
         std::string request;
@@ -331,10 +335,12 @@ TEST_F(TransportTest, OversizedAndMalformedRequestsAreRefused)
         std::string body;
     };
     const Case cases[] = {
-        {"long URL", get("/" + std::string(150, 'u')), 414, "Error: request too large"},
+        {"long URL", get("/" + std::string(650, 'u')), 414, "Error: request too large"},
         {"long header", get("/", "X-Big: " + std::string(2000, 'h') + "\r\n"), 431, "Error: request too large"},
         {"large body", "POST /p HTTP/1.1\r\nHost: t\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'b'), 413,
          "Error: request too large"},
+        {"many header lines", get("/", many_lines), 431, "Error: request too large"},
+        {"many arguments", get("/?" + many_arguments), 414, "Error: request too large"},
         {"not HTTP", "HELLO THERE\r\n\r\n", 400, "Error: bad request"},
         {"bad version", "GET / HTTP/9\r\n\r\n", 400, "Error: bad request"},
     };
@@ -349,7 +355,7 @@ TEST_F(TransportTest, OversizedAndMalformedRequestsAreRefused)
     }
     // A URL just within the limit is served.
     RawConnection client(transport_->port());
-    ASSERT_TRUE(client.send(get("/" + std::string(99, 'u'))));
+    ASSERT_TRUE(client.send(get("/" + std::string(599, 'u'))));
     EXPECT_EQ(status_of(client.read_answer()), 200);
 }
 
