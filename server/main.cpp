@@ -7,8 +7,10 @@
 // and exit status 1 before anything is served.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,6 +25,10 @@
 namespace {
 
 using namespace leaderboard;
+
+// Descriptors the server needs besides its connections: the listening
+// socket, the database files or connections, the log.
+constexpr rlim_t kSpareDescriptors = 64;
 
 int fail(const std::string& message)
 {
@@ -48,6 +54,23 @@ std::string describe_database(std::string database)
         database.replace(start, end == std::string::npos ? std::string::npos : end - start, "***");
     }
     return database;
+}
+
+// Every connection is a file descriptor; the usual soft limit of 1024 would
+// refuse connections long before the connection cap does.
+void allow_open_files(unsigned max_connections)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const rlim_t wanted = static_cast<rlim_t>(max_connections) + kSpareDescriptors;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted)
+        log_line(LogLevel::warn, "only " + std::to_string(limit.rlim_cur) + " files may be open; fewer than " +
+                                     std::to_string(max_connections) + " connections will be served");
 }
 
 } // namespace
@@ -84,6 +107,11 @@ int main(int argc, char** argv)
     config.inserts_per_minute = options.rate_limit;
     config.behind_proxy = options.behind_proxy;
     config.threads = options.threads;
+    config.http.max_connections = options.max_connections;
+    config.http.max_client_connections = options.max_client_connections;
+    config.http.header_timeout = std::chrono::seconds(options.header_timeout);
+    config.http.idle_timeout = std::chrono::seconds(options.idle_timeout);
+    allow_open_files(options.max_connections);
     std::unique_ptr<Service, void (*)(Service*)> service(create_service(store.get(), config),
                                                          destroy_service);
     if (!service)

@@ -31,6 +31,29 @@ bool number_option(std::string_view flag, std::string_view text, std::uint64_t m
     return false;
 }
 
+// The connection limits: plain whole numbers with bounds.
+struct UnsignedFlag {
+    std::string_view flag;
+    std::uint64_t min;
+    std::uint64_t max;
+    unsigned Options::*field;
+};
+
+constexpr UnsignedFlag kUnsignedFlags[] = {
+    {"--max-connections", 1, 1000000, &Options::max_connections},
+    {"--max-client-connections", 0, 1000000, &Options::max_client_connections},
+    {"--header-timeout", 1, 3600, &Options::header_timeout},
+    {"--idle-timeout", 1, 3600, &Options::idle_timeout},
+};
+
+const UnsignedFlag* find_unsigned_flag(std::string_view flag)
+{
+    for (const UnsignedFlag& candidate : kUnsignedFlags)
+        if (candidate.flag == flag)
+            return &candidate;
+    return nullptr;
+}
+
 } // namespace
 
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error)
@@ -60,7 +83,8 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
         }
         const bool known = flag == "--bind" || flag == "--port" || flag == "--database" ||
                            flag == "--rate-limit" || flag == "--log-level" ||
-                           flag == "--threads" || flag == "--max-score";
+                           flag == "--threads" || flag == "--max-score" ||
+                           find_unsigned_flag(flag) != nullptr;
         if (!known) {
             *error = "unknown option '" + std::string(flag) + "'";
             return false;
@@ -103,6 +127,10 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
             if (!number_option(flag, value, 1, 1024, &number, error))
                 return false;
             parsed.threads = static_cast<int>(number);
+        } else if (const UnsignedFlag* limit = find_unsigned_flag(flag)) {
+            if (!number_option(flag, value, limit->min, limit->max, &number, error))
+                return false;
+            parsed.*(limit->field) = static_cast<unsigned>(number);
         } else if (flag == "--max-score") {
             if (!number_option(flag, value, 0, max_stored_score, &number, error))
                 return false;
@@ -136,6 +164,13 @@ std::string usage_text()
            "  --max-score N       highest score accepted (default 2147483647, the largest\n"
            "                      the game's client can read; at most 9223372036854775807)\n"
            "  --threads N         requests served at once (default 16)\n"
+           "  --max-connections N connections open at once (default 4096); more get 503\n"
+           "  --max-client-connections N\n"
+           "                      connections open at once from one address (default\n"
+           "                      64; 0 for no cap; not applied with --behind-proxy)\n"
+           "  --header-timeout S  seconds a client has to send a whole request (default 10)\n"
+           "  --idle-timeout S    seconds a connection may wait for its next request\n"
+           "                      (default 5)\n"
            "  --log-level LEVEL   error, warn, info (default; one line per request) or debug\n"
            "  --help              show this text\n"
            "\n"

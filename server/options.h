@@ -20,6 +20,10 @@ struct Options {
     unsigned rate_limit = 30;                     // score submissions per minute per client; 0 = off
     LogLevel log_level = LogLevel::info;
     int threads = 16;                             // requests served at once
+    unsigned max_connections = 4096;              // connections open at once, in total
+    unsigned max_client_connections = 64;         // per client address; 0 = no cap
+    unsigned header_timeout = 10;                 // seconds to send a whole request
+    unsigned idle_timeout = 5;                    // seconds a connection may wait between requests
     std::uint64_t max_score = 2147483647;         // highest score accepted
     bool behind_proxy = false;                    // client address from X-Real-IP
     bool help = false;                            // --help was given

@@ -1,13 +1,15 @@
 # The self-hostable leaderboard server: everything but main() is a library,
 # so the tests drive the protocol, the stores and the HTTP service directly.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json REQUIRED)
+# Boost.Beast and Asio are header-only.
+find_package(Boost 1.74 REQUIRED)
 
 add_library(vantle_server STATIC
   ${CMAKE_CURRENT_LIST_DIR}/api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pages.cpp
@@ -20,7 +22,7 @@ add_library(vantle_server STATIC
   ${CMAKE_CURRENT_LIST_DIR}/web.cpp
   ${CMAKE_CURRENT_LIST_DIR}/web_text.cpp)
 target_link_libraries(vantle_server PUBLIC
-  PkgConfig::HTTPLIB PkgConfig::SQLITE PkgConfig::PQXX Threads::Threads)
+  Boost::headers PkgConfig::SQLITE PkgConfig::PQXX Threads::Threads)
 target_link_libraries(vantle_server PRIVATE nlohmann_json::nlohmann_json)
 
 add_executable(vantle-server ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -1,11 +1,12 @@
-// The HTTP service: routes, answers, rate limiting and the request log, on
-// cpp-httplib.
+// The HTTP service: routes, answers, rate limiting and the request log. The
+// connections themselves are the transport's (http_server.h); the routes see
+// only its transport-neutral requests and answers.
 //
 // Usage: create_service(store, config), service_bind(...) to open the
 // listening socket (port 0 picks a free one and reports it), then
 // service_run(...) blocks serving requests until service_stop is called from
 // another thread. destroy_service accepts null. The store must outlive the
-// service.
+// service. Routes run on the transport's worker threads, several at once.
 //
 // Routes (GET):
 //   /r7net2/leaderboards/query.php   the top rows of a board, as a table
@@ -18,6 +19,7 @@
 
 #include <string>
 
+#include "server/http_server.h"
 #include "server/protocol.h"
 #include "server/store.h"
 
@@ -29,7 +31,8 @@ struct ServiceConfig {
     Limits limits;
     unsigned inserts_per_minute = 30; // per client; 0 turns the rate limit off
     bool behind_proxy = false;        // take the client address from X-Real-IP
-    int threads = 16;                 // requests served at once
+    int threads = 16;                 // requests served at once (the transport's workers)
+    HttpLimits http;                  // connection limits; its worker count is `threads`
 };
 
 // Life cycle

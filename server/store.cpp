@@ -1,5 +1,6 @@
 #include "server/store.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -7,6 +8,15 @@
 #include "server/store_backend.h"
 
 namespace leaderboard {
+
+// One score waiting for the group commit that stores it.
+struct PendingInsert {
+    const InsertRequest* request = nullptr;
+    bool taken = false; // in a batch being committed (set under batch_mutex)
+    bool done = false;  // its batch is committed or failed (set under batch_mutex)
+    bool ok = false;
+    std::string error;
+};
 
 struct Store {
     std::string database;
@@ -16,6 +26,14 @@ struct Store {
     std::condition_variable returned;
     std::vector<std::unique_ptr<Connection>> idle;
     int open = 0; // connections that exist, idle or lent out
+
+    // Group commit: inserts that arrive while the commits in flight run
+    // wait here and go together in the next one.
+    std::mutex batch_mutex;
+    std::condition_variable batch_done;
+    std::vector<PendingInsert*> pending;
+    int committing = 0;     // batches being committed now
+    int max_committing = 1; // batches that may be committed at once
 };
 
 namespace {
@@ -107,6 +125,35 @@ bool with_connection(Store& store, std::string* error, Call call)
     return false;
 }
 
+// Bounds one transaction, so a flood of inserts cannot make one commit
+// (and every insert waiting on it) arbitrarily long.
+constexpr std::size_t kMaxBatch = 256;
+// SQLite has one writer, so a second batch in flight would only wait for the
+// first and then sync on its own. PostgreSQL inserts in parallel and flushes
+// the log once for all the commits that wait on it, so a few batches in
+// flight keep its connections busy while each batch's rows are sent one by
+// one.
+constexpr int kPostgresBatchesInFlight = 4;
+
+// Stores a batch in one transaction and gives every insert in it the
+// outcome: the batch commits or fails as a whole.
+void commit_batch(Store& store, const std::vector<PendingInsert*>& batch)
+{
+    std::vector<const InsertRequest*> requests;
+    requests.reserve(batch.size());
+    for (const PendingInsert* pending : batch)
+        requests.push_back(pending->request);
+    std::string error;
+    const bool ok = with_connection(store, &error, [&](Connection& c) {
+        return requests.size() == 1 ? c.insert(*requests.front(), &error) : c.insert_batch(requests, &error);
+    });
+    for (PendingInsert* pending : batch) {
+        pending->ok = ok;
+        if (!ok)
+            pending->error = error;
+    }
+}
+
 } // namespace
 
 Store* open_store(const std::string& database, int connections, std::string* error)
@@ -123,6 +170,7 @@ Store* open_store(const std::string& database, int connections, std::string* err
     store->database = database;
     store->postgres = is_postgres_uri(database);
     store->capacity = connections < 1 ? 1 : connections;
+    store->max_committing = store->postgres ? std::min(kPostgresBatchesInFlight, store->capacity) : 1;
 
     // The first connection creates the schema before any statement is
     // prepared against it, and proves the database can be opened at all: a
@@ -152,7 +200,37 @@ bool store_insert(Store* store, const InsertRequest& request, std::string* error
         *error = "score out of range";
         return false;
     }
-    return with_connection(*store, error, [&](Connection& c) { return c.insert(request, error); });
+    // Leader and followers: an insert still waiting when a commit slot is
+    // free takes every waiting insert (its own among them) and commits them
+    // together; the others wait until their batch is done. Each is answered
+    // only after the commit that holds it, so an acknowledged score is
+    // durable, while concurrent inserts share one transaction and one sync.
+    PendingInsert mine;
+    mine.request = &request;
+    std::unique_lock lock(store->batch_mutex);
+    store->pending.push_back(&mine);
+    while (!mine.done) {
+        if (mine.taken || store->committing >= store->max_committing) {
+            store->batch_done.wait(lock);
+            continue;
+        }
+        ++store->committing;
+        const std::size_t taken = std::min(store->pending.size(), kMaxBatch);
+        std::vector<PendingInsert*> batch(store->pending.begin(), store->pending.begin() + static_cast<long>(taken));
+        store->pending.erase(store->pending.begin(), store->pending.begin() + static_cast<long>(taken));
+        for (PendingInsert* pending : batch)
+            pending->taken = true;
+        lock.unlock();
+        commit_batch(*store, batch);
+        lock.lock();
+        for (PendingInsert* pending : batch)
+            pending->done = true;
+        --store->committing;
+        store->batch_done.notify_all();
+    }
+    if (!mine.ok)
+        *error = mine.error;
+    return mine.ok;
 }
 
 bool store_query(Store* store, const QueryRequest& request, std::vector<Row>* rows,

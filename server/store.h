@@ -9,7 +9,9 @@
 // from many threads at once. close_store accepts null.
 //
 // store_insert returns true only once the row is committed: an acknowledged
-// score survives a crash of this process. Scores are kept as signed 64-bit
+// score survives a crash of this process. Inserts made at the same time are
+// committed together (one transaction, one sync) in the order they came, and
+// each is answered after that commit. Scores are kept as signed 64-bit
 // integers, so callers pass at most max_stored_score. Every row keeps the time
 // it was stored, taken from the database's clock.
 //

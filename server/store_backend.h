@@ -21,6 +21,8 @@ public:
     virtual bool create_schema(std::string* error) = 0; // idempotent; run once per store
     virtual bool prepare(std::string* error) = 0;       // prepares the statements below
     virtual bool insert(const InsertRequest& request, std::string* error) = 0;
+    // Stores every row in one transaction, in order: all committed, or none.
+    virtual bool insert_batch(const std::vector<const InsertRequest*>& requests, std::string* error) = 0;
     virtual bool query(const QueryRequest& request, std::vector<Row>* rows, std::string* error) = 0;
     virtual bool list_boards(std::size_t max_boards, std::vector<BoardSummary>* boards,
                              std::string* error) = 0; // up to max_boards, by name

@@ -141,11 +141,18 @@ public:
 
     bool insert(const InsertRequest& request, std::string* error) override
     {
+        return insert_batch({&request}, error);
+    }
+
+    bool insert_batch(const std::vector<const InsertRequest*>& requests, std::string* error) override
+    {
         return attempt(error, [&] {
             pqxx::work work(*connection_);
-            const Board& b = request.board;
-            work.exec_prepared("insert_score", b.game, b.version, b.mode, b.option, request.name,
-                               static_cast<long long>(request.score), request.extra);
+            for (const InsertRequest* request : requests) {
+                const Board& b = request->board;
+                work.exec_prepared("insert_score", b.game, b.version, b.mode, b.option, request->name,
+                                   static_cast<long long>(request->score), request->extra);
+            }
             work.commit();
         });
     }

@@ -129,15 +129,28 @@ public:
 
     bool insert(const InsertRequest& request, std::string* error) override
     {
-        sqlite3_stmt* statement = insert_.get();
-        StatementUse use(statement);
-        if (!bind_board(statement, request.board, error) ||
-            !bind_text(statement, 5, request.name, error) ||
-            !succeeded(sqlite3_bind_int64(statement, 6, static_cast<sqlite3_int64>(request.score)), error) ||
-            !bind_text(statement, 7, request.extra, error))
-            return false;
         std::lock_guard writer(writer_mutex);
-        return succeeded(sqlite3_step(statement), error, SQLITE_DONE);
+        return insert_row(request, error);
+    }
+
+    // One commit, and so one sync of the log, for the whole batch.
+    bool insert_batch(const std::vector<const InsertRequest*>& requests, std::string* error) override
+    {
+        std::lock_guard writer(writer_mutex);
+        if (!exec("BEGIN IMMEDIATE", error))
+            return false;
+        for (const InsertRequest* request : requests) {
+            if (!insert_row(*request, error)) {
+                std::string ignored;
+                exec("ROLLBACK", &ignored);
+                return false;
+            }
+        }
+        if (exec("COMMIT", error))
+            return true;
+        std::string ignored;
+        exec("ROLLBACK", &ignored);
+        return false;
     }
 
     bool query(const QueryRequest& request, std::vector<Row>* rows, std::string* error) override
@@ -215,6 +228,16 @@ public:
     }
 
 private:
+    // The caller holds writer_mutex.
+    bool insert_row(const InsertRequest& request, std::string* error)
+    {
+        sqlite3_stmt* statement = insert_.get();
+        StatementUse use(statement);
+        return bind_board(statement, request.board, error) && bind_text(statement, 5, request.name, error) &&
+               succeeded(sqlite3_bind_int64(statement, 6, static_cast<sqlite3_int64>(request.score)), error) &&
+               bind_text(statement, 7, request.extra, error) && succeeded(sqlite3_step(statement), error, SQLITE_DONE);
+    }
+
     bool succeeded(int status, std::string* error, int expected = SQLITE_OK)
     {
         if (status == expected)

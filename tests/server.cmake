@@ -2,13 +2,16 @@
 # HTTP on loopback against SQLite and PostgreSQL (VANTLE_TEST_PG, set by
 # scripts/test.d/10-postgres.sh), and the real binary as a child process.
 if(TARGET vantle_server)
+  # The tests speak HTTP to the server through cpp-httplib's client.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_library(vantle_server_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/server_support.cpp)
-  target_link_libraries(vantle_server_test_support PUBLIC vantle_server)
+  target_link_libraries(vantle_server_test_support PUBLIC vantle_server PkgConfig::HTTPLIB)
   target_compile_definitions(vantle_server_test_support PRIVATE
     VANTLE_SERVER_BINARY="$<TARGET_FILE:vantle-server>")
 
   vantle_test(server_protocol_test SOURCES server_protocol_test.cpp LIBS vantle_server_test_support)
   vantle_test(server_test SOURCES server_test.cpp LIBS vantle_server_test_support)
+  vantle_test(server_transport_test SOURCES server_transport_test.cpp LIBS vantle_server_test_support)
   vantle_test(server_process_test SOURCES server_process_test.cpp LIBS vantle_server_test_support)
   add_dependencies(server_process_test vantle-server)
   find_package(nlohmann_json REQUIRED)

@@ -77,7 +77,8 @@ TEST(ServerProcess, HelpAndBadCommandLine)
         EXPECT_EQ(server.wait_exit(), 0);
         const std::string out = server.log();
         for (const char* flag : {"Usage: vantle-server", "--bind", "--port", "--database", "--rate-limit",
-                                 "--log-level", "postgresql://"})
+                                 "--log-level", "postgresql://", "--max-connections", "--max-client-connections",
+                                 "--header-timeout", "--idle-timeout"})
             EXPECT_NE(out.find(flag), std::string::npos) << "help lacks " << flag;
     }
     {

@@ -374,6 +374,12 @@ TEST(ServerOptions, CommandLine)
         {{"vantle-server", "--rate-limit", "0"}, ""},
         {{"vantle-server", "--threads", "0"}, "--threads needs a whole number from 1 to 1024"},
         {{"vantle-server", "--max-score", "9223372036854775808"}, "--max-score needs a whole number"},
+        {{"vantle-server", "--max-connections", "0"}, "--max-connections needs a whole number from 1 to 1000000"},
+        {{"vantle-server", "--max-client-connections", "0"}, ""},
+        {{"vantle-server", "--max-client-connections", "x"}, "--max-client-connections needs a whole number"},
+        {{"vantle-server", "--header-timeout", "0"}, "--header-timeout needs a whole number from 1 to 3600"},
+        {{"vantle-server", "--idle-timeout=3601"}, "--idle-timeout needs a whole number from 1 to 3600"},
+        {{"vantle-server", "--idle-timeout"}, "--idle-timeout needs a value"},
         {{"vantle-server", "--frobnicate"}, "unknown option '--frobnicate'"},
         {{"vantle-server", "serve"}, "unexpected argument 'serve'"},
     };
@@ -392,7 +398,9 @@ TEST(ServerOptions, CommandLine)
 
     const char* argv[] = {"vantle-server", "--bind", "::1",       "--port",      "9000",
                           "--database",    "pg.db", "--rate-limit=5", "--log-level", "debug",
-                          "--threads",     "4",     "--max-score", "100",        "--behind-proxy"};
+                          "--threads",     "4",     "--max-score", "100",        "--behind-proxy",
+                          "--max-connections", "100", "--max-client-connections=7", "--header-timeout", "3",
+                          "--idle-timeout", "2"};
     Options options;
     std::string error;
     ASSERT_TRUE(parse_options(static_cast<int>(std::size(argv)), argv, &options, &error)) << error;
@@ -404,6 +412,10 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(options.threads, 4);
     EXPECT_EQ(options.max_score, 100u);
     EXPECT_TRUE(options.behind_proxy);
+    EXPECT_EQ(options.max_connections, 100u);
+    EXPECT_EQ(options.max_client_connections, 7u);
+    EXPECT_EQ(options.header_timeout, 3u);
+    EXPECT_EQ(options.idle_timeout, 2u);
     EXPECT_FALSE(options.help);
 
     const char* defaults_argv[] = {"vantle-server"};

@@ -1,7 +1,12 @@
 #include "tests/server_support.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -10,6 +15,7 @@
 #include <pqxx/pqxx>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -429,6 +435,128 @@ std::string ServerProcess::log() const
 std::string server_binary()
 {
     return VANTLE_SERVER_BINARY;
+}
+
+RawConnection::RawConnection(int port, const std::string& source)
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        return;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int yes = 1;
+    if (inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
+        bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 ||
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes) != 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawConnection::~RawConnection()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool RawConnection::send(const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return fd_ >= 0;
+}
+
+namespace {
+
+// Reads what is there within the wait: >0 bytes appended, 0 at the end of
+// the stream (or a reset), -1 when the wait ran out.
+int read_some(int fd, std::string* into, std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+        return -1;
+    char buffer[4096];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0)
+        return 0;
+    into->append(buffer, static_cast<std::size_t>(n));
+    return 1;
+}
+
+std::size_t content_length(const std::string& head)
+{
+    std::string lower = head;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto found = lower.find("\r\ncontent-length:");
+    return found == std::string::npos ? 0 : std::strtoul(head.c_str() + found + 17, nullptr, 10);
+}
+
+} // namespace
+
+std::string RawConnection::read_answer(std::chrono::milliseconds wait, bool head)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::string& text = pending_;
+    for (;;) {
+        const auto end = text.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            const std::size_t total = end + 4 + (head ? 0 : content_length(text.substr(0, end + 2)));
+            if (text.size() >= total) {
+                std::string answer = text.substr(0, total);
+                text.erase(0, total);
+                return answer;
+            }
+        }
+        if (fd_ < 0 || read_some(fd_, &text, deadline) <= 0) {
+            std::string partial;
+            partial.swap(text);
+            return partial;
+        }
+    }
+}
+
+bool RawConnection::wait_closed(std::chrono::milliseconds wait, std::string* received)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::string text;
+    text.swap(pending_);
+    int result = 1;
+    while (fd_ >= 0 && (result = read_some(fd_, &text, deadline)) > 0) {
+    }
+    if (received != nullptr)
+        *received += text;
+    return fd_ < 0 || result == 0;
+}
+
+bool RawConnection::still_open()
+{
+    if (fd_ < 0)
+        return false;
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) == 0;
+}
+
+int status_of(const std::string& answer)
+{
+    return starts_with(answer, "HTTP/1.1 ") ? std::atoi(answer.c_str() + 9) : 0;
+}
+
+std::string body_of(const std::string& answer)
+{
+    const auto end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : answer.substr(end + 4);
 }
 
 } // namespace server_test

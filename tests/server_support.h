@@ -11,6 +11,7 @@
 #include <httplib.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -134,5 +135,36 @@ std::string server_binary(); // path of the built vantle-server
 // to err_path, its standard output written to out_path (or to err_path too
 // when out_path is empty). The child's pid, or -1 when it cannot be spawned.
 pid_t spawn_process(std::vector<std::string> command, const std::string& out_path, const std::string& err_path);
+
+// A plain TCP connection to a server on loopback, from a chosen loopback
+// source address (127.0.0.2 and up count as other clients), for the tests of
+// slow, idle and abusive clients that an HTTP client library cannot play.
+// Every wait is bounded.
+class RawConnection {
+public:
+    explicit RawConnection(int port, const std::string& source = "127.0.0.1");
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool ok() const { return fd_ >= 0; } // connected
+    bool send(const std::string& bytes); // false when the connection is gone
+    // One whole answer (headers and Content-Length body; no body for a HEAD),
+    // or what arrived before the connection closed or the wait ran out.
+    std::string read_answer(std::chrono::milliseconds wait = std::chrono::seconds(10), bool head = false);
+    // Waits for the server to close the connection; everything read is
+    // appended to *received when given. False when still open after the wait.
+    bool wait_closed(std::chrono::milliseconds wait, std::string* received = nullptr);
+    bool still_open(); // nothing is waiting to be read and the server has not closed it
+
+private:
+    int fd_ = -1;
+    std::string pending_; // read past the last answer
+};
+
+// The status of an answer read by RawConnection ("HTTP/1.1 200 OK..." -> 200), or 0.
+int status_of(const std::string& answer);
+// The body of an answer read by RawConnection.
+std::string body_of(const std::string& answer);
 
 } // namespace server_test

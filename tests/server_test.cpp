@@ -393,6 +393,31 @@ TEST_P(ServerTest, ConcurrentInsertsAreAllStored)
     EXPECT_EQ(db_.integrity(), "ok");
 }
 
+TEST_P(ServerTest, IdleConnectionsDoNotHoldUpAQuery)
+{
+    start();
+    insert("someone", "10");
+    // Ten times as many idle connections as the server has workers, from
+    // other client addresses: half of them sent nothing yet, half finished a
+    // request and keep the connection alive.
+    constexpr int kIdle = 40;
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0." + std::to_string(2 + i % 4)));
+        ASSERT_TRUE(idle.back()->ok()) << "connection " << i;
+        if (i % 2 == 1) {
+            ASSERT_TRUE(idle.back()->send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
+            ASSERT_EQ(status_of(idle.back()->read_answer()), 200) << "connection " << i;
+        }
+    }
+    EXPECT_EQ(top(board()), (Rows{{"someone", "10"}}));
+    insert("another", "5");
+    // Still open: the answers above did not wait for idle connections to be
+    // dropped.
+    for (int i = 0; i < kIdle; ++i)
+        EXPECT_TRUE(idle[i]->still_open()) << "connection " << i;
+}
+
 // Only a PostgreSQL server can drop the connections from outside.
 class ServerPostgresTest : public ServerTest {};
 

@@ -1,30 +1,62 @@
 #!/usr/bin/env bash
-# Benchmarks the leaderboard server on loopback with wrk: query, web page,
-# JSON API and insert throughput and latency, for SQLite and (when installed)
-# PostgreSQL, side by side with nginx serving static files that hold the same
-# answer bytes as the query, the board page and the API. A benchmark, not a test: it asserts nothing and prints a table.
+# Benchmarks the leaderboard server on loopback with wrk, each figure beside
+# its physical limit in the same run:
+#   - query throughput and latency at several connection counts, each run
+#     right after nginx serving a static file with the same answer bytes;
+#   - a normal client's query latency from 127.0.0.1, alone and then while
+#     idle keep-alive connections and header drippers from 127.0.0.2 and up
+#     hold the server, with the server's memory (RSS) under that load;
+#   - the board's web page and its JSON API, each right after nginx serving
+#     the same bytes as a static file;
+#   - score inserts at 1 and 64 connections, each right after measuring the
+#     disk's fdatasync rate (the floor for one sync per insert), and on
+#     PostgreSQL with the rate limit on (its buckets live in the database);
+# for SQLite and (when installed) PostgreSQL. A benchmark, not a test: it
+# asserts nothing and prints a table of figures and ratios.
 #
-#   server/bench/run.sh            # 10 s per run, 8 connections
-#   BENCH_DURATION=30s BENCH_CONNECTIONS=16 server/bench/run.sh
-#   BENCH_POSTGRES=0 server/bench/run.sh   # SQLite only
+#   server/bench/run.sh                      # 5 s per run
+#   BENCH_DURATION=10s server/bench/run.sh
+#   BENCH_POSTGRES=0 server/bench/run.sh     # SQLite only
+#   BENCH_SERVER=/path/to/vantle-server server/bench/run.sh   # another build
 #
+# BENCH_CONNECTIONS (query connection counts, "8 64 256"; empty skips them),
+# BENCH_INSERT_CONNECTIONS ("1 64"), BENCH_IDLE and BENCH_DRIP (500 each) and
+# BENCH_ROWS (100000) adjust it.
 # It builds vantle-server in Release mode in build-bench/ (sanitizer builds
-# measure the sanitizers). The machine runs wrk and the servers at once, so
-# the figures compare the servers with each other, not with other machines.
+# measure the sanitizers). wrk, nginx and the server share the machine's
+# cores, so the figures compare the servers with each other in the same run,
+# not with other machines; nginx runs interleaved with the server so both
+# see the same background load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here="$root/server/bench"
-duration=${BENCH_DURATION:-10s}
-connections=${BENCH_CONNECTIONS:-8}
+duration=${BENCH_DURATION:-5s}
+query_connections=${BENCH_CONNECTIONS-"8 64 256"}
+insert_connections=${BENCH_INSERT_CONNECTIONS-"1 64"}
+idle_clients=${BENCH_IDLE:-500}
+drip_clients=${BENCH_DRIP:-500}
 rows=${BENCH_ROWS:-100000}
+# The abusive clients come from this many addresses (127.0.0.2 and up), so
+# each stays under the server's per-address connection cap.
+slow_addresses=20
 
-for tool in wrk nginx curl sqlite3; do
+for tool in wrk nginx curl sqlite3 cc; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
-build="$root/build-bench"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTLE_TESTS=OFF >/dev/null
-cmake --build "$build" --target vantle-server >/dev/null
+server_binary=${BENCH_SERVER:-}
+if [[ -z "$server_binary" ]]; then
+    build="$root/build-bench"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTLE_TESTS=OFF >/dev/null
+    cmake --build "$build" --target vantle-server >/dev/null
+    server_binary="$build/vantle-server"
+fi
+# wrk's connections all come from 127.0.0.1: let them past the per-address
+# cap (a build without the cap has no such option).
+server_flags=(--rate-limit 0 --threads 16)
+if "$server_binary" --help | grep -q -- --max-client-connections; then
+    server_flags+=(--max-client-connections 1024)
+fi
 
 work=$(mktemp -d /tmp/vantle-bench.XXXXXX)
 chmod 755 "$work" # nginx workers run as an unprivileged user
@@ -40,6 +72,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+cc -O2 -Wall -Wextra -o "$work/fsync_probe" "$here/fsync_probe.c"
+cc -O2 -Wall -Wextra -o "$work/slow_clients" "$here/slow_clients.c"
+
 free_port() {
     local port
     while :; do
@@ -51,14 +86,14 @@ free_port() {
 query_path="/r7net2/leaderboards/query.php?game=vantle&version=1.2&mode=normal&option=0&limit=10"
 
 # Starts vantle-server on the given database, with any further flags; sets
-# $server_port.
+# $server_port and $server_pid.
 start_server() {
     local database=$1 log=$2
     shift 2
     server_port=$(free_port)
-    "$build/vantle-server" --port "$server_port" --database "$database" --rate-limit 0 \
-        --threads 16 "$@" >"$log" 2>&1 &
-    pids+=($!)
+    "$server_binary" --port "$server_port" --database "$database" "${server_flags[@]}" "$@" >"$log" 2>&1 &
+    server_pid=$!
+    pids+=("$server_pid")
     for _ in $(seq 100); do
         curl -fsS "http://127.0.0.1:$server_port/health" >/dev/null 2>&1 && return
         sleep 0.1
@@ -76,15 +111,98 @@ stop_server() {
 }
 
 results=()
-# run <label> <url> [insert]
-run() {
-    local label=$1 url=$2 script="$here/report.lua"
-    [[ "${3:-}" == insert ]] && script="$here/insert.lua"
-    local line
-    line=$(wrk -t 2 -c "$connections" -d "$duration" --timeout 10s -s "$script" "$url" | grep '^RESULT')
-    read -r _ rps p50 p99 max total errors <<<"$line"
-    results+=("$(printf '%-34s %10s %9s %9s %9s %9s %7s' "$label" "$rps" "$p50" "$p99" "$max" "$total" "$errors")")
-    echo "bench: $label done" >&2
+row() { results+=("$(printf '%-40s %8s %8s %9s %9s %6s  %s' "$@")"); }
+
+# wrk_run <connections> <url> [script] [duration]: sets rps p50 p99 max errors.
+wrk_run() {
+    local connections=$1 url=$2 script=${3:-$here/report.lua} time=${4:-$duration}
+    local threads=$((connections < 2 ? connections : 2)) line total
+    line=$(wrk -t "$threads" -c "$connections" -d "$time" --timeout 10s -s "$script" "$url" | grep '^RESULT' || true)
+    if [[ -z "$line" ]]; then
+        rps=0 p50=- p99=- max=- errors=all
+    else
+        read -r _ rps p50 p99 max total errors <<<"$line"
+        # No request answered: there is no latency to show.
+        if [[ "$total" == 0 ]]; then p50=- p99=- max=-; fi
+    fi
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0 && a != "-") printf "%.2f", a / b; else printf "-" }'; }
+
+# Query throughput: nginx, then the server, at each connection count.
+query_runs() {
+    local backend=$1 c nginx_rps nginx_p99
+    for c in $query_connections; do
+        wrk_run "$c" "http://127.0.0.1:$nginx_port$query_path"
+        nginx_rps=$rps nginx_p99=$p99
+        row "nginx static, $c conn" "$rps" "$p50" "$p99" "$max" "$errors" ""
+        wrk_run "$c" "http://127.0.0.1:$server_port$query_path"
+        row "query $backend, $c conn" "$rps" "$p50" "$p99" "$max" "$errors" \
+            "req/s $(ratio "$rps" "$nginx_rps")x nginx, p99 $(ratio "$p99" "$nginx_p99")x nginx"
+        echo "bench: query $backend at $c connections done" >&2
+    done
+}
+
+page_path="/board?game=vantle&version=1.2&mode=normal&option=0"
+api_path="/api/v1/boards/vantle/1.2/normal/0?limit=100"
+
+# The board's web page and its JSON API (100 rows each), each right after
+# nginx serving the same bytes, at the first query connection count.
+web_runs() {
+    local backend=$1 c=${query_connections%% *} path name nginx_rps nginx_p99
+    [[ -n "$c" ]] || c=8
+    for path in "$page_path" "$api_path"; do
+        [[ "$path" == "$page_path" ]] && name="board page" || name="JSON API"
+        wrk_run "$c" "http://127.0.0.1:$nginx_port$path"
+        nginx_rps=$rps nginx_p99=$p99
+        row "nginx static $name, $c conn" "$rps" "$p50" "$p99" "$max" "$errors" ""
+        wrk_run "$c" "http://127.0.0.1:$server_port$path"
+        row "$name $backend, $c conn" "$rps" "$p50" "$p99" "$max" "$errors" \
+            "req/s $(ratio "$rps" "$nginx_rps")x nginx, p99 $(ratio "$p99" "$nginx_p99")x nginx"
+    done
+    wrk_run "$c" "http://127.0.0.1:$server_port$page_path&offset=10000"
+    row "board page from rank 10001 $backend" "$rps" "$p50" "$p99" "$max" "$errors" ""
+    echo "bench: web $backend done" >&2
+}
+
+# Inserts, each right after the disk's fdatasync rate is measured.
+insert_runs() {
+    local backend=$1 c floor
+    for c in $insert_connections; do
+        floor=$("$work/fsync_probe" "$work" 2 | awk '/^FSYNC/ { print $2 }')
+        row "fdatasync floor (disk)" "$floor" "" "" "" "" "syncs/s"
+        wrk_run "$c" "http://127.0.0.1:$server_port/" "$here/insert.lua"
+        row "insert $backend, $c conn" "$rps" "$p50" "$p99" "$max" "$errors" \
+            "$(ratio "$rps" "$floor")x fdatasync rate"
+        echo "bench: insert $backend at $c connections done" >&2
+    done
+}
+
+# A normal client on 127.0.0.1, alone and then beside idle and dripping
+# connections from other addresses; the server's memory under that load.
+slow_client_runs() {
+    local quiet_p50 quiet_p99 slow_pid slow_seconds rss peak
+    wrk_run 1 "http://127.0.0.1:$server_port$query_path"
+    quiet_p50=$p50 quiet_p99=$p99
+    row "one client, unloaded" "$rps" "$p50" "$p99" "$max" "$errors" ""
+    slow_seconds=$(( ${duration%s} + 6 ))
+    "$work/slow_clients" "$server_port" "$idle_clients" "$drip_clients" "$slow_addresses" "$slow_seconds" \
+        >"$work/slow.out" &
+    slow_pid=$!
+    sleep 3 # let every slow connection open
+    wrk_run 1 "http://127.0.0.1:$server_port$query_path"
+    rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$server_pid/status")
+    peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$server_pid/status")
+    row "one client, $idle_clients idle + $drip_clients drip" "$rps" "$p50" "$p99" "$max" "$errors" \
+        "$([[ "$p50" == - ]] && echo "no answer in $duration" ||
+           echo "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded")"
+    wait "$slow_pid" || true
+    # Unloaded once more: on a shared machine the background load drifts,
+    # and the loaded figure should be read against both.
+    wrk_run 1 "http://127.0.0.1:$server_port$query_path"
+    row "one client, unloaded again" "$rps" "$p50" "$p99" "$max" "$errors" ""
+    row "  server memory under that load" "" "" "" "" "" "RSS $((rss / 1024)) MiB, peak $((peak / 1024)) MiB; slow clients: $(cat "$work/slow.out")"
+    echo "bench: slow clients done" >&2
 }
 
 # SQLite, seeded with $rows scores on the queried board.
@@ -96,12 +214,16 @@ sqlite3 "$work/bench.sqlite" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT 
 # nginx serves the server's own answer as a file at the same path.
 mkdir -p "$work/www/r7net2/leaderboards" "$work/nginx-temp"
 curl -fsS "http://127.0.0.1:$server_port$query_path" -o "$work/www/r7net2/leaderboards/query.php"
+mkdir -p "$work/www/api/v1/boards/vantle/1.2/normal"
+curl -fsS "http://127.0.0.1:$server_port$page_path" -o "$work/www/board"
+curl -fsS "http://127.0.0.1:$server_port$api_path" -o "$work/www/api/v1/boards/vantle/1.2/normal/0"
 nginx_port=$(free_port)
 cat >"$work/nginx.conf" <<CONF
 worker_processes 2;
+worker_rlimit_nofile 8192;
 pid $work/nginx.pid;
 error_log $work/nginx-error.log;
-events { worker_connections 1024; }
+events { worker_connections 4096; }
 http {
     access_log $work/nginx-access.log;
     client_body_temp_path $work/nginx-temp/body;
@@ -121,21 +243,10 @@ for _ in $(seq 50); do curl -fsS "http://127.0.0.1:$nginx_port$query_path" >/dev
 cmp -s "$work/www/r7net2/leaderboards/query.php" <(curl -fsS "http://127.0.0.1:$nginx_port$query_path") ||
     { echo "bench: nginx does not serve the answer file" >&2; exit 1; }
 
-# The board's web page and its JSON API answer (100 rows each) as files too.
-page_path="/board?game=vantle&version=1.2&mode=normal&option=0"
-api_path="/api/v1/boards/vantle/1.2/normal/0?limit=100"
-mkdir -p "$work/www/api/v1/boards/vantle/1.2/normal"
-curl -fsS "http://127.0.0.1:$server_port$page_path" -o "$work/www/board"
-curl -fsS "http://127.0.0.1:$server_port$api_path" -o "$work/www/api/v1/boards/vantle/1.2/normal/0"
-
-run "nginx static file (same bytes)" "http://127.0.0.1:$nginx_port$query_path"
-run "query, SQLite ($rows rows)" "http://127.0.0.1:$server_port$query_path"
-run "nginx, board page file" "http://127.0.0.1:$nginx_port$page_path"
-run "board page, SQLite" "http://127.0.0.1:$server_port$page_path"
-run "board page from rank 10001, SQLite" "http://127.0.0.1:$server_port$page_path&offset=10000"
-run "nginx, JSON API file" "http://127.0.0.1:$nginx_port$api_path"
-run "JSON API, SQLite" "http://127.0.0.1:$server_port$api_path"
-run "insert, SQLite" "http://127.0.0.1:$server_port/" insert
+query_runs SQLite
+web_runs SQLite
+slow_client_runs
+insert_runs SQLite
 stop_server
 
 # PostgreSQL: a throwaway cluster, as the tests use.
@@ -146,19 +257,20 @@ if [[ "${BENCH_POSTGRES:-1}" != 0 ]] && ls /usr/lib/postgresql/*/bin/initdb >/de
     psql -q "$VANTLE_TEST_PG" -c "INSERT INTO scores (game, version, mode, option, name, score, extra)
         SELECT 'vantle', '1.2', 'normal', '0', 'player' || i, (random() * 100000)::bigint, ''
         FROM generate_series(1, $rows) AS i; ANALYZE scores;"
-    run "query, PostgreSQL ($rows rows)" "http://127.0.0.1:$server_port$query_path"
-    run "board page, PostgreSQL" "http://127.0.0.1:$server_port$page_path"
-    run "JSON API, PostgreSQL" "http://127.0.0.1:$server_port$api_path"
-    run "insert, PostgreSQL" "http://127.0.0.1:$server_port/" insert
+    query_runs PostgreSQL
+    web_runs PostgreSQL
+    insert_runs PostgreSQL
     stop_server
     # The rate limit's buckets live in the database when it is PostgreSQL:
     # what taking a token costs each submission.
     start_server "$VANTLE_TEST_PG" "$work/server-postgres-limited.log" --rate-limit 30 --behind-proxy
-    run "insert, PostgreSQL, rate limit on" "http://127.0.0.1:$server_port/" insert
+    wrk_run 64 "http://127.0.0.1:$server_port/" "$here/insert.lua"
+    row "insert PostgreSQL, rate limit on, 64 conn" "$rps" "$p50" "$p99" "$max" "$errors" ""
     stop_server
 fi
 
 echo
-echo "wrk, 2 threads, $connections connections, $duration per run, loopback; latency in ms"
-printf '%-34s %10s %9s %9s %9s %9s %7s\n' "run" "req/s" "p50" "p99" "max" "requests" "errors"
+echo "wrk on loopback, $duration per run (2 threads, 1 for one connection); latency in ms;"
+echo "nginx and the fdatasync probe run right before the figure they are compared with"
+printf '%-40s %8s %8s %9s %9s %6s  %s\n' "run" "req/s" "p50" "p99" "max" "errors" "ratio"
 printf '%s\n' "${results[@]}"

@@ -1,0 +1,660 @@
+#include "server/http_server.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include "server/log.h"
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace leaderboard {
+
+namespace {
+
+// A refused connection is kept open this long for the client to read its
+// answer; closing at once with unread input would reset the connection and
+// could destroy the answer on its way.
+constexpr std::chrono::milliseconds kLingerTime{1000};
+constexpr std::size_t kLingerDrainBytes = 65536;
+// Refused connections still hold a socket until they are closed, though they
+// do not count against the caps; past this many of them new ones over a cap
+// are closed without an answer.
+constexpr std::size_t kRefusalHeadroom = 64;
+// When the process runs out of file descriptors, accepting pauses this long
+// instead of spinning on the error.
+constexpr std::chrono::milliseconds kAcceptPause{50};
+constexpr std::size_t kMaxLoggedAddress = 64;
+// Header lines in one request; real clients send a dozen or so.
+constexpr std::size_t kMaxHeaderLines = 100;
+// Query arguments in one request, as many as the game's client can send: a
+// URL of thousands of empty arguments would cost far more memory decoded
+// than as text.
+constexpr std::size_t kMaxArguments = 256;
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string reason_phrase(int status)
+{
+    const auto phrase = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
+    return phrase.empty() ? std::string("Unknown") : std::string(phrase.data(), phrase.size());
+}
+
+// The answer as bytes on the wire. A HEAD gets the headers of the full
+// answer, Content-Length included, and no body.
+std::string serialize(const HttpAnswer& answer, bool keep_alive, bool http10, bool head)
+{
+    std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason_phrase(answer.status) + "\r\n";
+    out += "Content-Type: " + answer.content_type + "\r\n";
+    out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+    for (const auto& [name, value] : answer.headers)
+        out += name + ": " + value + "\r\n";
+    if (!keep_alive)
+        out += "Connection: close\r\n";
+    else if (http10)
+        out += "Connection: keep-alive\r\n";
+    out += "\r\n";
+    if (!head)
+        out += answer.body;
+    return out;
+}
+
+// Parses a request straight into the routes' record: the request line and
+// the headers are kept once, as the routes take them, and a body (which no
+// route reads) is counted against its limit and dropped. Beyond the byte
+// limits it caps the number of header lines, so that a header of many tiny
+// lines cannot cost much more memory than its size.
+class RequestParser : public http::basic_parser<true> {
+public:
+    explicit RequestParser(std::size_t max_url_bytes) : max_url_bytes_(max_url_bytes) {}
+
+    HttpRequest request; // method and headers
+    std::string target;
+    http::verb method = http::verb::unknown;
+    int version = 11;
+    bool url_too_long = false;
+
+private:
+    void on_request_impl(http::verb verb, beast::string_view method_text, beast::string_view target_text,
+                         int http_version, beast::error_code& ec) override
+    {
+        if (target_text.size() > max_url_bytes_) {
+            url_too_long = true;
+            ec = http::error::header_limit;
+            return;
+        }
+        method = verb;
+        request.method.assign(method_text.data(), method_text.size());
+        target.assign(target_text.data(), target_text.size());
+        version = http_version;
+    }
+
+    void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override
+    {
+        ec = http::error::bad_method; // never called for a request parser
+    }
+
+    void on_field_impl(http::field, beast::string_view name, beast::string_view value,
+                       beast::error_code& ec) override
+    {
+        if (request.headers.size() >= kMaxHeaderLines) {
+            ec = http::error::header_limit;
+            return;
+        }
+        request.headers.emplace_back(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
+    }
+
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+    std::size_t on_body_impl(beast::string_view body, beast::error_code&) override { return body.size(); }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override
+    {
+        return body.size();
+    }
+    void on_finish_impl(beast::error_code&) override {}
+
+    std::size_t max_url_bytes_;
+};
+
+} // namespace
+
+class Session;
+
+struct HttpServer {
+    HttpLimits limits;
+    HttpHandler handler;
+    HttpRefusalBody refusal_body;
+
+    // Connection accounting and the live sessions, for the caps and for
+    // stopping. Declared before the I/O objects: sessions still queued in
+    // them when the server goes unregister themselves here.
+    std::mutex mutex;
+    std::size_t open = 0;     // served connections, counted against the caps
+    std::size_t refusing = 0; // connections being refused, not counted against them
+    std::unordered_map<std::string, std::size_t> per_client;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+
+    net::io_context io;
+    // Accepting, pausing and closing the listening socket all run on one
+    // strand, since several I/O threads run the context.
+    tcp::acceptor acceptor{net::make_strand(io)};
+    net::steady_timer accept_pause{acceptor.get_executor()};
+    std::atomic<bool> stopping{false};
+    std::unique_ptr<net::thread_pool> workers;
+
+    explicit HttpServer(const HttpLimits& l) : limits(l), io(std::max(1, l.io_threads)) {}
+};
+
+// One connection: waits for a request, reads it under the header time-out,
+// hands it to a worker, writes the answer, and waits again. Everything here
+// runs on the connection's strand, so it needs no lock of its own.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(HttpServer& server, tcp::socket socket, std::string client, bool refused, bool counted_for_client)
+        : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()),
+          buffer_(server.limits.max_header_bytes + server.limits.max_body_bytes),
+          client_(std::move(client)), refused_(refused), counted_for_client_(counted_for_client)
+    {
+    }
+
+    ~Session()
+    {
+        std::lock_guard lock(server_.mutex);
+        server_.sessions.erase(this);
+        --(refused_ ? server_.refusing : server_.open);
+        if (counted_for_client_) {
+            auto found = server_.per_client.find(client_);
+            if (found != server_.per_client.end() && --found->second == 0)
+                server_.per_client.erase(found);
+        }
+    }
+
+    void start() { wait_for_request(); }
+
+    // Answers without reading a request, then closes: the connection is over
+    // a cap.
+    void start_refused(int status, const std::string& reason) { refuse(status, reason); }
+
+    // The server is stopping: a connection between requests closes now; one
+    // whose request is being answered closes after the answer. Any thread.
+    void request_stop()
+    {
+        net::post(socket_.get_executor(), [self = shared_from_this()] { self->stop(); });
+    }
+
+private:
+    void stop()
+    {
+        if (busy_) {
+            keep_alive_ = false;
+            return;
+        }
+        close();
+    }
+
+    void arm(std::chrono::milliseconds duration)
+    {
+        const unsigned generation = ++generation_;
+        timed_out_ = false;
+        timer_.expires_after(duration);
+        timer_.async_wait([self = shared_from_this(), generation](const beast::error_code& ec) {
+            if (ec || generation != self->generation_)
+                return;
+            self->timed_out_ = true;
+            beast::error_code ignored;
+            self->socket_.cancel(ignored);
+        });
+    }
+
+    void disarm()
+    {
+        ++generation_;
+        timer_.cancel();
+    }
+
+    void wait_for_request()
+    {
+        if (server_.stopping) {
+            close();
+            return;
+        }
+        if (buffer_.size() > 0) { // a pipelined request is already here
+            read_request();
+            return;
+        }
+        // A connection between requests holds no buffer: it waits until the
+        // socket is readable, so thousands of idle clients cost little memory.
+        buffer_.shrink_to_fit();
+        arm(first_ ? std::min(server_.limits.idle_timeout, server_.limits.header_timeout)
+                   : server_.limits.idle_timeout);
+        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const beast::error_code& ec) {
+            if (ec || self->timed_out_ || self->server_.stopping) {
+                self->close(); // idle too long: no request to answer
+                return;
+            }
+            self->read_request();
+        });
+    }
+
+    void read_request()
+    {
+        parser_.emplace(server_.limits.max_url_bytes);
+        parser_->header_limit(static_cast<std::uint32_t>(server_.limits.max_header_bytes));
+        parser_->body_limit(server_.limits.max_body_bytes);
+        // The whole request must arrive within the header time-out, counted
+        // from its first byte: a client dripping a byte at a time is cut off.
+        arm(server_.limits.header_timeout);
+        http::async_read(socket_, buffer_, *parser_,
+                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                             self->on_read(ec);
+                         });
+    }
+
+    void on_read(const beast::error_code& ec)
+    {
+        disarm();
+        first_ = false;
+        if (timed_out_) {
+            refuse(408, "request timed out");
+            return;
+        }
+        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
+            ec == net::error::connection_reset || ec == net::error::eof) {
+            close();
+            return;
+        }
+        if (parser_->url_too_long) {
+            refuse(414, "request too large");
+            return;
+        }
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+            refuse(431, "request too large");
+            return;
+        }
+        if (ec == http::error::body_limit) {
+            refuse(413, "request too large");
+            return;
+        }
+        if (ec) {
+            refuse(400, "bad request");
+            return;
+        }
+        auto request = std::make_shared<HttpRequest>(std::move(parser_->request));
+        const std::string_view target = parser_->target;
+        const auto question = target.find('?');
+        if (question != std::string_view::npos &&
+            static_cast<std::size_t>(std::count(target.begin() + static_cast<long>(question), target.end(), '&')) >=
+                kMaxArguments) {
+            refuse(414, "request too large");
+            return;
+        }
+        request->raw_path = std::string(target.substr(0, question));
+        request->path = percent_decode(request->raw_path, false);
+        if (question != std::string_view::npos)
+            request->arguments = parse_query_string(target.substr(question + 1));
+        request->client = client_;
+        keep_alive_ = parser_->keep_alive() && !server_.stopping;
+        http10_ = parser_->version == 10;
+        head_ = parser_->method == http::verb::head;
+        parser_.reset();
+        dispatch(std::move(request));
+    }
+
+    // The handler may wait on the database: it runs on a worker, and the
+    // answer comes back to this connection's strand. The work guard keeps
+    // the I/O threads running until it has.
+    void dispatch(std::shared_ptr<HttpRequest> request)
+    {
+        busy_ = true;
+        net::post(*server_.workers, [self = shared_from_this(), request = std::move(request),
+                                     guard = net::make_work_guard(server_.io)]() mutable {
+            auto answer = std::make_shared<HttpAnswer>();
+            try {
+                *answer = self->server_.handler(*request);
+            } catch (...) {
+                *answer = self->refusal(500, "internal error");
+            }
+            net::post(self->socket_.get_executor(), [self, answer, guard = std::move(guard)] {
+                self->write(*answer);
+            });
+        });
+    }
+
+    HttpAnswer refusal(int status, const std::string& reason) const
+    {
+        HttpAnswer answer;
+        answer.status = status;
+        answer.headers.emplace_back("Cache-Control", "no-store");
+        answer.body = server_.refusal_body ? server_.refusal_body(reason) : reason;
+        return answer;
+    }
+
+    void write(const HttpAnswer& answer)
+    {
+        out_ = serialize(answer, keep_alive_, http10_, head_);
+        arm(server_.limits.write_timeout);
+        net::async_write(socket_, net::buffer(out_), [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+            self->disarm();
+            self->busy_ = false;
+            self->out_.clear();
+            self->out_.shrink_to_fit();
+            if (ec || self->timed_out_)
+                self->close();
+            else if (!self->keep_alive_ || self->server_.stopping)
+                self->linger();
+            else
+                self->wait_for_request();
+        });
+    }
+
+    void refuse(int status, const std::string& reason)
+    {
+        if (log_enabled(LogLevel::info))
+            log_line(LogLevel::info, printable(client_, kMaxLoggedAddress) + " - - " + std::to_string(status) +
+                                         " (" + reason + ")");
+        keep_alive_ = false;
+        head_ = false;
+        busy_ = true;
+        write(refusal(status, reason));
+    }
+
+    // Half-closes, then reads and drops what the client still sends (up to
+    // a bound and a time) before closing, so the answer is not lost to a
+    // reset.
+    void linger()
+    {
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        arm(kLingerTime);
+        drain_ = std::make_unique<char[]>(kDrainChunk);
+        drain();
+    }
+
+    void drain()
+    {
+        socket_.async_read_some(net::buffer(drain_.get(), kDrainChunk),
+                                [self = shared_from_this()](const beast::error_code& ec, std::size_t n) {
+                                    self->drained_ += n;
+                                    if (ec || self->timed_out_ || self->drained_ > kLingerDrainBytes ||
+                                        self->server_.stopping) {
+                                        self->close();
+                                        return;
+                                    }
+                                    self->drain();
+                                });
+    }
+
+    void close()
+    {
+        disarm();
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+    }
+
+    static constexpr std::size_t kDrainChunk = 4096;
+
+    HttpServer& server_;
+    tcp::socket socket_;
+    net::steady_timer timer_;
+    beast::flat_buffer buffer_;
+    std::optional<RequestParser> parser_;
+    std::string out_;
+    std::unique_ptr<char[]> drain_;
+    std::size_t drained_ = 0;
+    std::string client_;
+    bool refused_ = false;
+    bool counted_for_client_ = false;
+    unsigned generation_ = 0;
+    bool timed_out_ = false;
+    bool first_ = true;
+    bool busy_ = false;
+    bool keep_alive_ = true;
+    bool http10_ = false;
+    bool head_ = false;
+};
+
+namespace {
+
+void accept_next(HttpServer& server);
+
+// Counts a new connection against the caps and starts its session: served,
+// refused with a 503, or (far over the cap) closed at once.
+void admit(HttpServer& server, tcp::socket socket)
+{
+    beast::error_code ec;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    if (ec)
+        return; // gone already
+    socket.set_option(tcp::no_delay(true), ec);
+    std::string client = peer.address().to_string();
+
+    const HttpLimits& limits = server.limits;
+    std::string refusal;
+    bool counted_for_client = false;
+    std::unique_lock lock(server.mutex);
+    const auto found = server.per_client.find(client);
+    const std::size_t from_client = found == server.per_client.end() ? 0 : found->second;
+    if (server.open >= limits.max_connections) {
+        refusal = "the server is busy, try again later";
+    } else if (limits.max_client_connections > 0 && from_client >= limits.max_client_connections) {
+        refusal = "too many connections from your address";
+    } else if (limits.max_client_connections > 0) {
+        server.per_client[client] = from_client + 1;
+        counted_for_client = true;
+    }
+    if (!refusal.empty() && server.refusing >= kRefusalHeadroom)
+        return; // the socket closes as it goes out of scope
+    ++(refusal.empty() ? server.open : server.refusing);
+    auto session = std::make_shared<Session>(server, std::move(socket), std::move(client), !refusal.empty(),
+                                             counted_for_client);
+    server.sessions.emplace(session.get(), session);
+    lock.unlock();
+    if (refusal.empty())
+        session->start();
+    else
+        session->start_refused(503, refusal);
+}
+
+void accept_next(HttpServer& server)
+{
+    server.acceptor.async_accept(net::make_strand(server.io), [&server](const beast::error_code& ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || server.stopping || !server.acceptor.is_open())
+            return;
+        if (ec) {
+            // Out of file descriptors, or a connection reset before it was
+            // taken: pause briefly and go on accepting.
+            log_line(LogLevel::warn, "cannot accept a connection: " + ec.message());
+            server.accept_pause.expires_after(kAcceptPause);
+            server.accept_pause.async_wait([&server](const beast::error_code& wait_error) {
+                if (!wait_error && !server.stopping)
+                    accept_next(server);
+            });
+            return;
+        }
+        const auto strand = socket.get_executor();
+        net::post(strand, [&server, socket = std::move(socket)]() mutable {
+            admit(server, std::move(socket));
+        });
+        accept_next(server);
+    });
+}
+
+// Runs on the acceptor's strand: no new connections, idle ones close, answers in
+// progress are finished.
+void stop_serving(HttpServer& server)
+{
+    beast::error_code ignored;
+    server.acceptor.close(ignored);
+    server.accept_pause.cancel();
+    std::vector<std::shared_ptr<Session>> live;
+    {
+        std::lock_guard lock(server.mutex);
+        for (auto& [key, weak] : server.sessions)
+            if (auto session = weak.lock())
+                live.push_back(std::move(session));
+    }
+    for (auto& session : live)
+        session->request_stop();
+}
+
+} // namespace
+
+std::string_view HttpRequest::header(std::string_view name) const
+{
+    for (const auto& [key, value] : headers)
+        if (same_name(key, name))
+            return value;
+    return {};
+}
+
+std::string percent_decode(std::string_view text, bool plus_is_space)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else if (c == '+' && plus_is_space) {
+            out += ' ';
+        } else {
+            // A '%' without two hexadecimal digits stands for itself.
+            out += c;
+        }
+    }
+    return out;
+}
+
+Arguments parse_query_string(std::string_view query)
+{
+    Arguments arguments;
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty())
+            continue;
+        const auto equals = pair.find('=');
+        arguments.emplace(percent_decode(pair.substr(0, equals), true),
+                          equals == std::string_view::npos ? std::string() : percent_decode(pair.substr(equals + 1), true));
+    }
+    return arguments;
+}
+
+HttpServer* create_http_server(const HttpLimits& limits, HttpHandler handler, HttpRefusalBody refusal_body)
+{
+    auto server = std::unique_ptr<HttpServer>(new (std::nothrow) HttpServer(limits));
+    if (!server)
+        return nullptr;
+    server->limits.io_threads = std::max(1, limits.io_threads);
+    server->limits.workers = std::max(1, limits.workers);
+    server->handler = std::move(handler);
+    server->refusal_body = std::move(refusal_body);
+    server->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(server->limits.workers));
+    return server.release();
+}
+
+void destroy_http_server(HttpServer* server)
+{
+    if (server == nullptr)
+        return;
+    // Workers first: a task still queued there holds a session.
+    server->workers->stop();
+    server->workers->join();
+    delete server;
+}
+
+bool http_server_bind(HttpServer* server, const std::string& host, int port, int* bound_port, std::string* error)
+{
+    const std::string where = "cannot listen on " + host + ":" + std::to_string(port) + ": ";
+    if (port < 0 || port > 65535) {
+        *error = "port " + std::to_string(port) + " is out of range";
+        return false;
+    }
+    beast::error_code ec;
+    tcp::resolver resolver(server->io);
+    const auto found = resolver.resolve(host, std::to_string(port),
+                                        tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec || found.empty()) {
+        *error = where + (ec ? ec.message() : std::string("the address cannot be used"));
+        return false;
+    }
+    const tcp::endpoint endpoint = found.begin()->endpoint();
+    tcp::acceptor& acceptor = server->acceptor;
+    // SO_REUSEADDR only: SO_REUSEPORT would let a second server share a port
+    // that is already taken instead of failing.
+    if (acceptor.open(endpoint.protocol(), ec) || acceptor.set_option(tcp::acceptor::reuse_address(true), ec) ||
+        acceptor.bind(endpoint, ec) || acceptor.listen(net::socket_base::max_listen_connections, ec)) {
+        *error = where + ec.message();
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        return false;
+    }
+    if (bound_port != nullptr)
+        *bound_port = acceptor.local_endpoint(ec).port();
+    return true;
+}
+
+bool http_server_run(HttpServer* server)
+{
+    if (!server->acceptor.is_open())
+        return false;
+    net::post(server->acceptor.get_executor(), [server] {
+        if (!server->stopping)
+            accept_next(*server);
+    });
+    std::vector<std::thread> extra;
+    for (int i = 1; i < server->limits.io_threads; ++i)
+        extra.emplace_back([server] { server->io.run(); });
+    server->io.run();
+    for (std::thread& thread : extra)
+        thread.join();
+    return true;
+}
+
+void http_server_stop(HttpServer* server)
+{
+    if (server == nullptr || server->stopping.exchange(true))
+        return;
+    net::post(server->acceptor.get_executor(), [server] { stop_serving(*server); });
+}
+
+std::size_t http_server_connections(HttpServer* server)
+{
+    std::lock_guard lock(server->mutex);
+    return server->open + server->refusing;
+}
+
+} // namespace leaderboard

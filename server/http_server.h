@@ -1,0 +1,96 @@
+// The HTTP/1.1 transport: an event-driven server on Boost.Beast and Asio that
+// turns connections into transport-neutral requests and writes back answers.
+//
+// Usage: create_http_server(limits, handler), http_server_bind(...) to open
+// the listening socket (port 0 picks a free one and reports it), then
+// http_server_run(...) blocks serving until http_server_stop is called from
+// any thread. destroy_http_server accepts null.
+//
+// Threads: a few I/O threads wait on every connection at once, so an idle or
+// slow client costs memory but no thread. The handler runs on a separate pool
+// of `workers` threads, so database work never stalls the I/O threads; it may
+// be called from several workers at once and must not throw.
+//
+// Limits: every connection is bounded in header size (and 100 header lines),
+// URL size (and 256 query arguments), the time it may take to send its
+// headers, the time it may sit idle between requests and the time it may
+// take to read an answer; the number of connections is capped per client
+// address and in total. A client over a limit gets a short "Error: ..."
+// answer (408, 414, 431, 413, 400 or 503) and the connection is closed; one
+// that cannot be answered (idle, or not reading) is just closed.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "server/protocol.h"
+
+namespace leaderboard {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A request as the routes see it: the path and the query arguments are
+// percent-decoded ('+' in the query means a space).
+struct HttpRequest {
+    std::string method;   // "GET", "HEAD", ...
+    std::string path;     // without the query, percent-decoded
+    std::string raw_path; // without the query, as it came on the wire
+    Arguments arguments;  // decoded query arguments, in order per name
+    std::string client;   // the peer's address
+    Headers headers;      // as received
+    std::string_view header(std::string_view name) const; // first value, case-insensitive; empty when absent
+};
+
+// The routes' answer. The transport adds Content-Length and Connection, and
+// leaves the body out when answering a HEAD.
+struct HttpAnswer {
+    int status = 200;
+    std::string content_type = "text/plain; charset=utf-8";
+    Headers headers; // extra headers
+    std::string body;
+};
+
+struct HttpLimits {
+    std::size_t max_header_bytes = 8192;  // request line and headers together
+    std::size_t max_url_bytes = 4096;     // the request target
+    std::size_t max_body_bytes = 4096;    // a GET has none; anything larger is refused
+    std::chrono::milliseconds header_timeout{10000}; // from a request's first byte to its last
+    std::chrono::milliseconds idle_timeout{5000};    // waiting for the next request on a connection
+    std::chrono::milliseconds write_timeout{10000};  // for the client to take one answer
+    std::size_t max_connections = 4096;        // open at once, all clients together
+    std::size_t max_client_connections = 64;   // open at once from one address; 0 = no cap
+    int io_threads = 2;                         // threads waiting on the sockets
+    int workers = 16;                           // threads running the handler
+};
+
+// The routes: called once per request on a worker thread.
+using HttpHandler = std::function<HttpAnswer(const HttpRequest&)>;
+// Builds the body of an answer the transport makes itself (a refusal).
+using HttpRefusalBody = std::function<std::string(std::string_view reason)>;
+
+struct HttpServer;
+
+// Life cycle
+HttpServer* create_http_server(const HttpLimits& limits, HttpHandler handler,
+                               HttpRefusalBody refusal_body); // null when memory runs out
+void destroy_http_server(HttpServer* server);                 // null is accepted
+
+// Serving
+bool http_server_bind(HttpServer* server, const std::string& host, int port, int* bound_port,
+                      std::string* error); // opens the listening socket
+bool http_server_run(HttpServer* server);  // serves until stopped; false when listening failed
+void http_server_stop(HttpServer* server); // thread-safe; answers the requests in progress, then returns
+
+// Observation
+std::size_t http_server_connections(HttpServer* server); // connections open now
+
+// Pure helpers, exposed for tests
+std::string percent_decode(std::string_view text, bool plus_is_space);
+Arguments parse_query_string(std::string_view query); // "a=1&b=%20" -> {a:1, b:" "}
+
+} // namespace leaderboard
