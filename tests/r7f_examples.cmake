@@ -40,3 +40,7 @@ endif()
 add_test(NAME r7f_package
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/r7f_package_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/examples "${R7F_PACKAGE_TEST_FLAGS}")
 set_tests_properties(r7f_package PROPERTIES LABELS display TIMEOUT 600)
+
+# The core layer linked alone, and the order in which its event handler tells
+# the layers above about display loss and shutdown.
+vantle_test(r7f_layers_test SOURCES r7f_layers_test.cpp LIBS R7F::core)
