@@ -71,6 +71,7 @@ namespace
 		int score = 0;
 		float camera_x = 0.0f;
 		float camera_y = 0.0f;
+		bool loop_shown = false;
 	};
 
 	// Two controllers with the same inputs: one on the keyboard, one on
@@ -194,6 +195,26 @@ namespace
 		}
 	}
 
+	// The loop the music plays, as the settings file beside the track set it.
+	// The stream belongs to the music's threads: look at it under their lock.
+	void show_music_loop(Game & g)
+	{
+		if(g.loop_shown || r7f_get_music_state() != R7F_MUSIC_PLAYING)
+		{
+			return;
+		}
+		al_lock_mutex(r7f_music_mutex);
+		const double length = r7f_stream ? al_get_audio_stream_length_secs(r7f_stream) : 0.0;
+		al_unlock_mutex(r7f_music_mutex);
+		R7F_TRACK_SETTINGS track;
+		if(r7f_get_track_settings(example_data_file("tune.wav").c_str(), length, &track) && track.loop_points)
+		{
+			example_report("music_loop_start", track.loop_start);
+			example_report("music_loop_end", track.loop_end);
+		}
+		g.loop_shown = true;
+	}
+
 	void logic(void * data)
 	{
 		Game & g = *static_cast<Game *>(data);
@@ -229,6 +250,7 @@ namespace
 		move_hero(g, vx);
 		follow_hero(g);
 		collect_coins(g);
+		show_music_loop(g);
 
 		example_report("hero_tile_x", static_cast<int>((g.hero->x + HERO_WIDTH / 2.0f) / TILE_SIZE));
 		// The tile the hero stands on (or would, when in the air).

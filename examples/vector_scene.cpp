@@ -39,6 +39,11 @@ namespace
 		float angle = 0.0f;
 		float spin = START_SPIN;
 		bool spinning = true;
+		// Keys held at the last tick, to act once per press.
+		bool left = false;
+		bool right = false;
+		bool space = false;
+		bool reset = false;
 	};
 
 	void turn_point(float angle, float & x, float & y, float & z)
@@ -81,24 +86,23 @@ namespace
 	{
 		Scene & s = *static_cast<Scene *>(data);
 		example_play_script();
-		static bool left = false, right = false, space = false, reset = false;
 		if(r7f_key[ALLEGRO_KEY_ESCAPE])
 		{
 			r7f_exit();
 		}
-		if(pressed(ALLEGRO_KEY_LEFT, &left))
+		if(pressed(ALLEGRO_KEY_LEFT, &s.left))
 		{
 			s.spin -= SPIN_STEP;
 		}
-		if(pressed(ALLEGRO_KEY_RIGHT, &right))
+		if(pressed(ALLEGRO_KEY_RIGHT, &s.right))
 		{
 			s.spin += SPIN_STEP;
 		}
-		if(pressed(ALLEGRO_KEY_SPACE, &space))
+		if(pressed(ALLEGRO_KEY_SPACE, &s.space))
 		{
 			s.spinning = !s.spinning;
 		}
-		if(pressed(ALLEGRO_KEY_R, &reset))
+		if(pressed(ALLEGRO_KEY_R, &s.reset))
 		{
 			s.angle = 0.0f;
 		}
