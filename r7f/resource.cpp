@@ -502,8 +502,10 @@ void r7f_r7f_font_load_resource_handler_destroy_proc(void * object)
 
 namespace
 {
-	// Managed objects are made without texture preservation: the event loop
-	// has them destroyed and loaded again around a display loss.
-	[[maybe_unused]] const bool hooks_registered = r7f_core::register_subsystem_hooks(
-		{r7f_core::HOOK_ORDER_RESOURCES, r7f_unload_resources, r7f_reload_resources, nullptr, nullptr, nullptr});
-}
+
+// Managed objects are made without texture preservation: the event loop
+// has them destroyed and loaded again around a display loss.
+[[maybe_unused]] const bool hooks_registered = r7f_core::register_subsystem_hooks(
+	{r7f_core::HOOK_ORDER_RESOURCES, r7f_unload_resources, r7f_reload_resources, nullptr, nullptr, nullptr});
+
+} // namespace
