@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "r7f/core_internal.h"
+
 namespace
 {
 
@@ -306,3 +308,13 @@ R7F_ATLAS * r7f_get_atlas(int index)
 	}
 	return r7f_atlas[index];
 }
+
+namespace
+{
+
+// Pages live in display memory: the event loop drops them when the display
+// loses its textures and has them drawn again once it is back.
+[[maybe_unused]] const bool hooks_registered = r7f_core::register_subsystem_hooks(
+	{r7f_core::HOOK_ORDER_ATLASES, r7f_unload_atlases, [] { r7f_rebuild_atlases(); }, nullptr, nullptr, nullptr});
+
+} // namespace

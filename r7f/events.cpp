@@ -2,12 +2,9 @@
 #include <allegro5/allegro.h>
 
 #include "r7f/android.h"
-#include "r7f/atlas.h"
 #include "r7f/core_internal.h"
 #include "r7f/menu.h"
-#include "r7f/music.h"
 #include "r7f/r7f.h"
-#include "r7f/resource.h"
 #include "r7f/view.h"
 
 bool r7f_quit = false;
@@ -175,23 +172,17 @@ namespace
 				}
 				break;
 			case ALLEGRO_EVENT_DISPLAY_FOUND:
-				r7f_unload_atlases();
-				r7f_unload_resources();
-				r7f_reload_resources();
-				r7f_rebuild_atlases();
+				r7f_core::release_subsystems();
+				r7f_core::restore_subsystems();
 				break;
 			case ALLEGRO_EVENT_DISPLAY_HALT_DRAWING:
 				if(r7f_timer)
 				{
 					al_stop_timer(r7f_timer);
 				}
-				r7f_unload_atlases();
-				r7f_unload_resources();
+				r7f_core::release_subsystems();
 				r7f_halted = 1;
-				if(r7f_stream)
-				{
-					r7f_pause_music();
-				}
+				r7f_core::pause_subsystems();
 				r7f_save_config();
 				break;
 			case ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING:
@@ -200,12 +191,8 @@ namespace
 					al_acknowledge_drawing_resume(r7f_display);
 				}
 				r7f_halted = 0;
-				r7f_reload_resources();
-				r7f_rebuild_atlases();
-				if(r7f_stream)
-				{
-					r7f_resume_music();
-				}
+				r7f_core::restore_subsystems();
+				r7f_core::resume_subsystems();
 				if(r7f_current_view)
 				{
 					r7f_set_clipping_rectangle(0, 0, 0, 0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "r7f/core_internal.h"
 #include "r7f/r7f.h"
 
 std::atomic<ALLEGRO_AUDIO_STREAM *> r7f_stream = nullptr;
@@ -560,4 +561,28 @@ bool r7f_get_track_settings(const char * track_name, double length_secs, R7F_TRA
 		settings->loop_end = length_secs;
 	}
 	return config != nullptr;
+}
+
+namespace
+{
+	void pause_playing_music()
+	{
+		if(r7f_stream)
+		{
+			r7f_pause_music();
+		}
+	}
+
+	void resume_playing_music()
+	{
+		if(r7f_stream)
+		{
+			r7f_resume_music();
+		}
+	}
+
+	// The track pauses while the display is halted, and its threads must be
+	// gone before the framework uninstalls audio.
+	[[maybe_unused]] const bool hooks_registered = r7f_core::register_subsystem_hooks(
+		{r7f_core::HOOK_ORDER_MUSIC, nullptr, nullptr, pause_playing_music, resume_playing_music, r7f_stop_music});
 }

@@ -19,7 +19,6 @@
 
 #include "r7f/binary_io.h"
 #include "r7f/core_internal.h"
-#include "r7f/music.h"
 #include "r7f/view.h"
 
 int r7f_flags = 0;
@@ -427,7 +426,7 @@ void r7f_finish(void)
 		al_destroy_event_queue(r7f_queue);
 		r7f_queue = nullptr;
 	}
-	r7f_stop_music();
+	r7f_core::finish_subsystems();
 	// The default view, the settings and the paths go too, so that a program
 	// may start the framework again without leaking the old ones.
 	if(r7f_current_view == r7f_default_view)

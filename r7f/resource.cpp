@@ -3,6 +3,7 @@
 // handler runs when the display loses its textures.
 #include "r7f/resource.h"
 
+#include "r7f/core_internal.h"
 #include "r7f/debug.h"
 #include "r7f/file_utils.h"
 #include "r7f/font.h"
@@ -498,3 +499,13 @@ void r7f_r7f_font_load_resource_handler_destroy_proc(void * object)
 {
 	r7f_destroy_font(static_cast<R7F_FONT *>(object));
 }
+
+namespace
+{
+
+// Managed objects are made without texture preservation: the event loop
+// has them destroyed and loaded again around a display loss.
+[[maybe_unused]] const bool hooks_registered = r7f_core::register_subsystem_hooks(
+	{r7f_core::HOOK_ORDER_RESOURCES, r7f_unload_resources, r7f_reload_resources, nullptr, nullptr, nullptr});
+
+} // namespace
