@@ -14,6 +14,7 @@
 
 #include "server/log.h"
 #include "server/rate_limit.h"
+#include "vantle_version.h"
 
 namespace leaderboard {
 
@@ -131,7 +132,8 @@ void handle_health(Service& service, httplib::Response& res)
         refuse(res, 503, "the database is unavailable");
         return;
     }
-    answer(res, 200, "ok vantle-server");
+    // The version lets a deployment check which release answers.
+    answer(res, 200, "ok vantle-server " VANTLE_VERSION);
 }
 
 // Answers that cpp-httplib makes itself (unknown path, malformed request,

@@ -10,7 +10,7 @@
 // Routes (GET):
 //   /r7net2/leaderboards/query.php   the top rows of a board, as a table
 //   /r7net2/leaderboards/insert.php  stores one score, answers "ack"
-//   /health                          "ok vantle-server" while the database answers
+//   /health                          "ok vantle-server <version>" while the database answers
 // Refused requests get a 4xx status and an "Error: ..." text; storage
 // failures a 503 and an "Error: ..." text.
 #pragma once

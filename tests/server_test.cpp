@@ -11,6 +11,7 @@
 #include "server/log.h"
 #include "server/protocol.h"
 #include "tests/server_support.h"
+#include "vantle_version.h"
 
 using namespace server_test;
 
@@ -419,7 +420,7 @@ TEST_P(ServerTest, HealthAndUnknownRequests)
     httplib::Result health = server_->get("/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
-    EXPECT_EQ(health->body, "ok vantle-server");
+    EXPECT_EQ(health->body, "ok vantle-server " VANTLE_VERSION);
 
     for (const char* target : {"/", "/r7net2/leaderboards/", "/r7net2/leaderboards/query.php.bak",
                                "/r7net2/leaderboards/queryXphp", "/../../etc/passwd"}) {
