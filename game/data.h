@@ -11,6 +11,8 @@
 #include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_font.h>
 
+#include "game/leaderboard_identity.h"
+
 struct R7F_VIEW;
 struct R7F_ATLAS;
 struct R7NET_LEADERBOARD;
@@ -90,18 +92,13 @@ struct QUIB_DICTIONARY;
 #define QUIB_FONT_ARIAL36 3
 #define QUIB_FONTS 4
 
-// Leaderboard identity and the score encoding on the wire: E = score * M + A.
-#define QUIB_LEADERBOARD_GAME "vantle"
-#define QUIB_LEADERBOARD_VERSION "1.2"
-#define QUIB_LEADERBOARD_MODE "normal"
-#define QUIB_LEADERBOARD_OPTION "0"
+// Leaderboard requests (the identity and the score encoding are in
+// leaderboard_identity.h, which the leaderboard server shares).
 #define QUIB_LEADERBOARD_ENTRIES 10
 #define QUIB_LEADERBOARD_QUERY_PATH "/r7net2/leaderboards/query.php"
 #define QUIB_LEADERBOARD_INSERT_PATH "/r7net2/leaderboards/insert.php"
 #define QUIB_LEADERBOARD_DEFAULT_SERVER "http://127.0.0.1:8787"
 #define QUIB_LEADERBOARD_URL_SIZE 1024
-#define QUIB_SCORE_MULTIPLIER 7UL  // M
-#define QUIB_SCORE_OFFSET 1009UL   // A
 
 // One player.
 struct QUIB_PLAYER

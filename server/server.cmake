@@ -4,18 +4,24 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
 find_package(Threads REQUIRED)
+find_package(nlohmann_json REQUIRED)
 
 add_library(vantle_server STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/api.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/protocol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rate_limit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store_postgres.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/store_sqlite.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/store_sqlite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/web.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/web_text.cpp)
 target_link_libraries(vantle_server PUBLIC
   PkgConfig::HTTPLIB PkgConfig::SQLITE PkgConfig::PQXX Threads::Threads)
+target_link_libraries(vantle_server PRIVATE nlohmann_json::nlohmann_json)
 
 add_executable(vantle-server ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(vantle-server PRIVATE vantle_server)

@@ -14,6 +14,7 @@
 
 #include "server/log.h"
 #include "server/rate_limit.h"
+#include "server/web.h"
 #include "vantle_version.h"
 
 namespace leaderboard {
@@ -101,9 +102,27 @@ void handle_query(Service& service, const httplib::Request& req, httplib::Respon
     answer(res, 200, format_table(rows));
 }
 
+// Takes one of the client's submission tokens: from the database when other
+// servers share it (so the limit holds across them), otherwise in memory.
+bool admit_score(Service& service, const std::string& client, bool* allowed, std::string* error)
+{
+    if (!store_shares_rate_limit(service.store)) {
+        *allowed = rate_limit_allow(service.limiter.get(), client, Clock::now());
+        return true;
+    }
+    return store_take_token(service.store, client, service.config.inserts_per_minute, allowed, error);
+}
+
 void handle_insert(Service& service, const httplib::Request& req, httplib::Response& res)
 {
-    if (!rate_limit_allow(service.limiter.get(), client_address(service, req), Clock::now())) {
+    bool allowed = true;
+    std::string failure;
+    if (!admit_score(service, client_address(service, req), &allowed, &failure)) {
+        log_line(LogLevel::error, "rate limit failed: " + failure);
+        refuse(res, 503, "the score could not be stored, try again later");
+        return;
+    }
+    if (!allowed) {
         const unsigned per_minute = service.config.inserts_per_minute;
         res.set_header("Retry-After", std::to_string(per_minute > 0 ? (59 + per_minute) / per_minute : 1));
         refuse(res, 429, "too many scores sent, try again later");
@@ -134,6 +153,20 @@ void handle_health(Service& service, httplib::Response& res)
     }
     // The version lets a deployment check which release answers.
     answer(res, 200, "ok vantle-server " VANTLE_VERSION);
+}
+
+// The pages and the API take the path as it came on the wire, so that an
+// encoded '/' inside a board's name does not split it.
+void serve_web(Service& service, const httplib::Request& req, httplib::Response& res)
+{
+    const std::string raw_path = req.target.empty() ? req.path : req.target.substr(0, req.target.find('?'));
+    WebAnswer answer =
+        web_answer(service.store, service.config.limits, WebRequest{req.method, raw_path, req.params});
+    res.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        res.set_header(name, value);
+    res.set_content(std::move(answer.body), answer.content_type);
+    note.reason = std::move(answer.reason);
 }
 
 // Answers that cpp-httplib makes itself (unknown path, malformed request,
@@ -233,6 +266,9 @@ Service* create_service(Store* store, const ServiceConfig& config)
     });
     http.Get(kHealthPath, [s](const httplib::Request&, httplib::Response& res) {
         handle_health(*s, res);
+    });
+    http.Get(kWebPathPattern, [s](const httplib::Request& req, httplib::Response& res) {
+        serve_web(*s, req, res);
     });
     http.set_error_handler(httplib::Server::HandlerWithResponse(fill_error));
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

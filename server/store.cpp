@@ -161,6 +161,59 @@ bool store_query(Store* store, const QueryRequest& request, std::vector<Row>* ro
     return with_connection(*store, error, [&](Connection& c) { return c.query(request, rows, error); });
 }
 
+bool store_list_boards(Store* store, std::vector<BoardSummary>* boards, bool* truncated,
+                       std::string* error)
+{
+    // One board more than listed tells whether the list was cut.
+    std::vector<BoardSummary> found;
+    if (!with_connection(*store, error,
+                         [&](Connection& c) { return c.list_boards(max_listed_boards + 1, &found, error); }))
+        return false;
+    *truncated = found.size() > max_listed_boards;
+    if (*truncated)
+        found.resize(max_listed_boards);
+    *boards = std::move(found);
+    return true;
+}
+
+bool store_page(Store* store, const QueryRequest& request, std::uint64_t offset,
+                std::vector<PlacedRow>* rows, bool* more, std::string* error)
+{
+    if (offset > max_page_offset || request.limit < 1) {
+        *error = "page out of range";
+        return false;
+    }
+    // One row more than asked tells whether a next page exists.
+    std::vector<PlacedRow> found;
+    if (!with_connection(*store, error, [&](Connection& c) {
+            return c.page(request, offset, request.limit + 1, &found, error);
+        }))
+        return false;
+    *more = found.size() > static_cast<std::size_t>(request.limit);
+    if (*more)
+        found.resize(static_cast<std::size_t>(request.limit));
+    for (std::size_t i = 0; i < found.size(); ++i)
+        found[i].rank = offset + i + 1;
+    *rows = std::move(found);
+    return true;
+}
+
+bool store_shares_rate_limit(const Store* store)
+{
+    return store != nullptr && store->postgres;
+}
+
+bool store_take_token(Store* store, const std::string& client, unsigned per_minute, bool* allowed,
+                      std::string* error)
+{
+    if (per_minute == 0) {
+        *allowed = true;
+        return true;
+    }
+    return with_connection(*store, error,
+                           [&](Connection& c) { return c.take_token(client, per_minute, allowed, error); });
+}
+
 bool store_ping(Store* store, std::string* error)
 {
     return with_connection(*store, error, [&](Connection& c) { return c.ping(error); });

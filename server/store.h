@@ -10,9 +10,16 @@
 //
 // store_insert returns true only once the row is committed: an acknowledged
 // score survives a crash of this process. Scores are kept as signed 64-bit
-// integers, so callers pass at most max_stored_score.
+// integers, so callers pass at most max_stored_score. Every row keeps the time
+// it was stored, taken from the database's clock.
+//
+// Several server processes may share one PostgreSQL database: they see one
+// ranking, and store_take_token keeps the rate limit's buckets in the
+// database so that the limit holds across them. An SQLite file is served by
+// one process, whose rate limit stays in memory (store_shares_rate_limit).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +33,25 @@ struct Store;
 // Largest score the schema holds (both databases keep a signed 64-bit integer).
 constexpr std::uint64_t max_stored_score = 9223372036854775807ull;
 
+// Most boards store_list_boards answers, and the deepest row a page may start
+// at: each bounds the work one web request can ask of the database.
+constexpr std::size_t max_listed_boards = 1000;
+constexpr std::uint64_t max_page_offset = 100000;
+
+// One board as the web listing shows it.
+struct BoardSummary {
+    Board board;
+    std::uint64_t scores = 0; // rows stored
+    std::uint64_t best = 0;   // highest score
+};
+
+// One row of a page of a board's ranking.
+struct PlacedRow {
+    std::uint64_t rank = 0; // 1 for the best row; ties keep submission order
+    Row row;
+    std::int64_t set_at = 0; // when it was stored, seconds since 1970-01-01 UTC
+};
+
 // Opening and closing
 Store* open_store(const std::string& database, int connections, std::string* error);
 void close_store(Store* store);                  // closes every connection; null is accepted
@@ -35,6 +61,18 @@ const char* store_backend(const Store* store);   // "sqlite" or "postgresql"
 bool store_insert(Store* store, const InsertRequest& request, std::string* error); // true once committed
 bool store_query(Store* store, const QueryRequest& request, std::vector<Row>* rows,
                  std::string* error);           // ranked rows: best first, ties by submission order
+
+// The web pages and the API
+bool store_list_boards(Store* store, std::vector<BoardSummary>* boards, bool* truncated,
+                       std::string* error); // every board (up to max_listed_boards), by name
+bool store_page(Store* store, const QueryRequest& request, std::uint64_t offset,
+                std::vector<PlacedRow>* rows, bool* more,
+                std::string* error); // request.limit rows from rank offset + 1; more: rows follow
+
+// The rate limit shared through the database
+bool store_shares_rate_limit(const Store* store); // true: use store_take_token, not an in-memory limiter
+bool store_take_token(Store* store, const std::string& client, unsigned per_minute, bool* allowed,
+                      std::string* error); // token bucket of per_minute (> 0), bursts of per_minute
 
 // Health
 bool store_ping(Store* store, std::string* error);  // the database answers a trivial query

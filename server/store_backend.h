@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/protocol.h"
+#include "server/store.h"
 
 namespace leaderboard {
 
@@ -21,6 +22,21 @@ public:
     virtual bool prepare(std::string* error) = 0;       // prepares the statements below
     virtual bool insert(const InsertRequest& request, std::string* error) = 0;
     virtual bool query(const QueryRequest& request, std::vector<Row>* rows, std::string* error) = 0;
+    virtual bool list_boards(std::size_t max_boards, std::vector<BoardSummary>* boards,
+                             std::string* error) = 0; // up to max_boards, by name
+    virtual bool page(const QueryRequest& request, std::uint64_t offset, int rows,
+                      std::vector<PlacedRow>* out, std::string* error) = 0; // up to rows rows
+    // One token from the client's bucket in the database; only backends that
+    // several processes share keep one.
+    virtual bool take_token(const std::string& client, unsigned per_minute, bool* allowed,
+                            std::string* error)
+    {
+        (void)client;
+        (void)per_minute;
+        (void)error;
+        *allowed = true;
+        return true;
+    }
     virtual bool ping(std::string* error) = 0;
     virtual bool check(std::string* error) = 0;
     virtual bool broken() const = 0; // the connection cannot be used again
@@ -30,8 +46,9 @@ public:
 };
 
 // Schema version this server writes; a database marked with a newer one is
-// refused rather than misread.
-constexpr int schema_version = 1;
+// refused rather than misread, an older one is brought up to date on start.
+// 2: PostgreSQL keeps the rate limit's buckets (table rate_limits).
+constexpr int schema_version = 2;
 
 std::unique_ptr<Connection> connect_sqlite(const std::string& path, std::string* error);
 std::unique_ptr<Connection> connect_postgres(const std::string& uri, std::string* error);

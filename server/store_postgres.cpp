@@ -7,6 +7,9 @@
 // here and turned into false with a reason.
 #include <pqxx/pqxx>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "server/store_backend.h"
@@ -33,7 +36,15 @@ const char* const kSchema =
     " created_at TIMESTAMPTZ NOT NULL DEFAULT now());"
     "CREATE INDEX IF NOT EXISTS scores_rank"
     " ON scores (game, version, mode, option, score DESC, id);"
-    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"
+    // The rate limit's token buckets, shared by every server on this
+    // database. Losing them in a crash only forgives a minute of submissions,
+    // so the table skips the write-ahead log and its updates wait for no
+    // disk flush.
+    "CREATE UNLOGGED TABLE IF NOT EXISTS rate_limits ("
+    " client TEXT PRIMARY KEY,"
+    " tokens DOUBLE PRECISION NOT NULL,"
+    " updated DOUBLE PRECISION NOT NULL);";
 
 const char* const kInsert =
     "INSERT INTO scores (game, version, mode, option, name, score, extra)"
@@ -48,6 +59,45 @@ const char* const kQueryAscending =
     "SELECT name, score, extra FROM scores"
     " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
     " ORDER BY score ASC, id ASC LIMIT $5";
+
+// The web pages: a slice of a board's ranking, with the time each row was
+// stored, and every board with its size and best score. Board names sort
+// byte by byte, as in SQLite, whatever the database's collation.
+const char* const kPageDescending =
+    "SELECT name, score, extra, floor(extract(epoch FROM created_at))::BIGINT FROM scores"
+    " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
+    " ORDER BY score DESC, id ASC LIMIT $5 OFFSET $6";
+
+const char* const kPageAscending =
+    "SELECT name, score, extra, floor(extract(epoch FROM created_at))::BIGINT FROM scores"
+    " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
+    " ORDER BY score ASC, id ASC LIMIT $5 OFFSET $6";
+
+const char* const kListBoards =
+    "SELECT game, version, mode, option, count(*), max(score) FROM scores"
+    " GROUP BY game, version, mode, option"
+    " ORDER BY game COLLATE \"C\", version COLLATE \"C\", mode COLLATE \"C\", option COLLATE \"C\""
+    " LIMIT $1";
+
+// One token from a client's bucket ($2 tokens, refilled at $2 a minute), on
+// the database's clock so that every server agrees on the time. The row lock
+// of the upsert orders concurrent takers from any number of servers. No row
+// comes back when the bucket is empty; the bucket is then left as it was,
+// since its refill is computed from the last token taken.
+const char* const kTakeToken =
+    "INSERT INTO rate_limits AS r (client, tokens, updated)"
+    " VALUES ($1, $2::DOUBLE PRECISION - 1, extract(epoch FROM clock_timestamp()))"
+    " ON CONFLICT (client) DO UPDATE"
+    " SET tokens = least($2, r.tokens + greatest(0, excluded.updated - r.updated) * $2 / 60.0) - 1,"
+    " updated = greatest(r.updated, excluded.updated)"
+    " WHERE least($2, r.tokens + greatest(0, excluded.updated - r.updated) * $2 / 60.0) >= 1"
+    " RETURNING tokens";
+
+// A bucket untouched for a minute is full again, as good as absent.
+const char* const kForgetFullBuckets =
+    "DELETE FROM rate_limits WHERE updated < extract(epoch FROM clock_timestamp()) - 60";
+constexpr auto kForgetInterval = std::chrono::seconds(60);
+std::atomic<std::int64_t> next_forget{0}; // steady-clock seconds; shared by this process's connections
 
 class PostgresConnection final : public Connection {
 public:
@@ -82,6 +132,10 @@ public:
             connection_->prepare("insert_score", kInsert);
             connection_->prepare("top_descending", kQueryDescending);
             connection_->prepare("top_ascending", kQueryAscending);
+            connection_->prepare("page_descending", kPageDescending);
+            connection_->prepare("page_ascending", kPageAscending);
+            connection_->prepare("list_boards", kListBoards);
+            connection_->prepare("take_token", kTakeToken);
         });
     }
 
@@ -105,19 +159,78 @@ public:
             const pqxx::result found =
                 work.exec_prepared(request.ascend ? "top_ascending" : "top_descending", b.game,
                                    b.version, b.mode, b.option, request.limit);
-            for (const auto& record : found) {
-                Row row;
-                row.name = record[0].as<std::string>();
-                const long long score = record[1].as<long long>();
-                row.score = score < 0 ? 0 : static_cast<std::uint64_t>(score);
-                row.extra = record[2].as<std::string>();
-                result.push_back(std::move(row));
-            }
+            for (const auto& record : found)
+                read_row(record, &result.emplace_back());
             work.commit();
         });
         if (ok)
             *rows = std::move(result);
         return ok;
+    }
+
+    bool list_boards(std::size_t max_boards, std::vector<BoardSummary>* boards,
+                     std::string* error) override
+    {
+        std::vector<BoardSummary> result;
+        const bool ok = attempt(error, [&] {
+            pqxx::read_transaction work(*connection_);
+            const pqxx::result found =
+                work.exec_prepared("list_boards", static_cast<long long>(max_boards));
+            for (const auto& record : found) {
+                BoardSummary summary;
+                summary.board = Board{record[0].as<std::string>(), record[1].as<std::string>(),
+                                      record[2].as<std::string>(), record[3].as<std::string>()};
+                summary.scores = not_negative(record[4].as<long long>());
+                summary.best = not_negative(record[5].as<long long>());
+                result.push_back(std::move(summary));
+            }
+            work.commit();
+        });
+        if (ok)
+            *boards = std::move(result);
+        return ok;
+    }
+
+    bool page(const QueryRequest& request, std::uint64_t offset, int rows, std::vector<PlacedRow>* out,
+              std::string* error) override
+    {
+        std::vector<PlacedRow> result;
+        const bool ok = attempt(error, [&] {
+            pqxx::read_transaction work(*connection_);
+            const Board& b = request.board;
+            const pqxx::result found =
+                work.exec_prepared(request.ascend ? "page_ascending" : "page_descending", b.game,
+                                   b.version, b.mode, b.option, rows, static_cast<long long>(offset));
+            for (const auto& record : found) {
+                PlacedRow& placed = result.emplace_back();
+                read_row(record, &placed.row);
+                placed.set_at = record[3].as<long long>();
+            }
+            work.commit();
+        });
+        if (ok)
+            *out = std::move(result);
+        return ok;
+    }
+
+    bool take_token(const std::string& client, unsigned per_minute, bool* allowed,
+                    std::string* error) override
+    {
+        return attempt(error, [&] {
+            // One statement on its own: a transaction that only wrote an
+            // unlogged table commits without waiting for the disk, and
+            // without BEGIN and COMMIT it costs one round trip.
+            pqxx::nontransaction work(*connection_);
+            const pqxx::result taken =
+                work.exec_prepared("take_token", client, static_cast<double>(per_minute));
+            const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count();
+            std::int64_t due = next_forget.load();
+            if (now >= due && next_forget.compare_exchange_strong(due, now + kForgetInterval.count()))
+                work.exec(kForgetFullBuckets);
+            *allowed = !taken.empty();
+        });
     }
 
     bool ping(std::string* error) override
@@ -134,6 +247,19 @@ public:
     bool retry_safe() const override { return retry_safe_; }
 
 private:
+    // Columns 0-2: name, score, extra.
+    static void read_row(const pqxx::row& record, Row* row)
+    {
+        row->name = record[0].as<std::string>();
+        row->score = not_negative(record[1].as<long long>());
+        row->extra = record[2].as<std::string>();
+    }
+
+    static std::uint64_t not_negative(long long value)
+    {
+        return value < 0 ? 0 : static_cast<std::uint64_t>(value);
+    }
+
     template <typename Body>
     bool attempt(std::string* error, Body body)
     {

@@ -56,6 +56,24 @@ const char* const kQueryAscending =
     " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
     " ORDER BY score ASC, id ASC LIMIT ?5";
 
+// The web pages: a slice of a board's ranking, with the time each row was
+// stored, and every board with its size and best score. The ranking is the
+// one of the two queries above.
+const char* const kPageDescending =
+    "SELECT name, score, extra, created_at FROM scores"
+    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
+    " ORDER BY score DESC, id ASC LIMIT ?5 OFFSET ?6";
+
+const char* const kPageAscending =
+    "SELECT name, score, extra, created_at FROM scores"
+    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
+    " ORDER BY score ASC, id ASC LIMIT ?5 OFFSET ?6";
+
+const char* const kListBoards =
+    "SELECT game, version, mode, option, count(*), max(score) FROM scores"
+    " GROUP BY game, version, mode, option"
+    " ORDER BY game, version, mode, option LIMIT ?1";
+
 struct DatabaseCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
@@ -103,7 +121,10 @@ public:
     {
         return prepare_one(kInsert, &insert_, error) &&
                prepare_one(kQueryDescending, &descending_, error) &&
-               prepare_one(kQueryAscending, &ascending_, error);
+               prepare_one(kQueryAscending, &ascending_, error) &&
+               prepare_one(kPageDescending, &page_descending_, error) &&
+               prepare_one(kPageAscending, &page_ascending_, error) &&
+               prepare_one(kListBoards, &list_boards_, error);
     }
 
     bool insert(const InsertRequest& request, std::string* error) override
@@ -126,22 +147,36 @@ public:
         if (!bind_board(statement, request.board, error) ||
             !succeeded(sqlite3_bind_int(statement, 5, request.limit), error))
             return false;
-        std::vector<Row> result;
-        for (;;) {
-            const int status = sqlite3_step(statement);
-            if (status == SQLITE_DONE)
-                break;
-            if (status != SQLITE_ROW)
-                return succeeded(status, error);
-            Row row;
-            row.name = column_text(statement, 0);
-            const sqlite3_int64 score = sqlite3_column_int64(statement, 1);
-            row.score = score < 0 ? 0 : static_cast<std::uint64_t>(score);
-            row.extra = column_text(statement, 2);
-            result.push_back(std::move(row));
-        }
-        *rows = std::move(result);
-        return true;
+        return collect(statement, rows, error, [](sqlite3_stmt* s, Row* row) { read_row(s, row); });
+    }
+
+    bool list_boards(std::size_t max_boards, std::vector<BoardSummary>* boards,
+                     std::string* error) override
+    {
+        sqlite3_stmt* statement = list_boards_.get();
+        StatementUse use(statement);
+        if (!succeeded(sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(max_boards)), error))
+            return false;
+        return collect(statement, boards, error, [](sqlite3_stmt* s, BoardSummary* summary) {
+            summary->board = Board{column_text(s, 0), column_text(s, 1), column_text(s, 2), column_text(s, 3)};
+            summary->scores = not_negative(sqlite3_column_int64(s, 4));
+            summary->best = not_negative(sqlite3_column_int64(s, 5));
+        });
+    }
+
+    bool page(const QueryRequest& request, std::uint64_t offset, int rows, std::vector<PlacedRow>* out,
+              std::string* error) override
+    {
+        sqlite3_stmt* statement = request.ascend ? page_ascending_.get() : page_descending_.get();
+        StatementUse use(statement);
+        if (!bind_board(statement, request.board, error) ||
+            !succeeded(sqlite3_bind_int(statement, 5, rows), error) ||
+            !succeeded(sqlite3_bind_int64(statement, 6, static_cast<sqlite3_int64>(offset)), error))
+            return false;
+        return collect(statement, out, error, [](sqlite3_stmt* s, PlacedRow* placed) {
+            read_row(s, &placed->row);
+            placed->set_at = sqlite3_column_int64(s, 3);
+        });
     }
 
     bool ping(std::string* error) override
@@ -246,6 +281,37 @@ private:
                bind_text(statement, 4, board.option, error);
     }
 
+    // Steps through a statement's rows, reading each into a new element; the
+    // result replaces *out only when every row was read.
+    template <typename Item, typename Read>
+    bool collect(sqlite3_stmt* statement, std::vector<Item>* out, std::string* error, Read read)
+    {
+        std::vector<Item> result;
+        for (;;) {
+            const int status = sqlite3_step(statement);
+            if (status == SQLITE_DONE)
+                break;
+            if (status != SQLITE_ROW)
+                return succeeded(status, error);
+            read(statement, &result.emplace_back());
+        }
+        *out = std::move(result);
+        return true;
+    }
+
+    // Columns 0-2: name, score, extra.
+    static void read_row(sqlite3_stmt* statement, Row* row)
+    {
+        row->name = column_text(statement, 0);
+        row->score = not_negative(sqlite3_column_int64(statement, 1));
+        row->extra = column_text(statement, 2);
+    }
+
+    static std::uint64_t not_negative(sqlite3_int64 value)
+    {
+        return value < 0 ? 0 : static_cast<std::uint64_t>(value);
+    }
+
     static std::string column_text(sqlite3_stmt* statement, int column)
     {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -258,6 +324,9 @@ private:
     Statement insert_;
     Statement descending_;
     Statement ascending_;
+    Statement page_descending_;
+    Statement page_ascending_;
+    Statement list_boards_;
 };
 
 } // namespace

@@ -11,6 +11,13 @@ if(TARGET vantle_server)
   vantle_test(server_test SOURCES server_test.cpp LIBS vantle_server_test_support)
   vantle_test(server_process_test SOURCES server_process_test.cpp LIBS vantle_server_test_support)
   add_dependencies(server_process_test vantle-server)
+  find_package(nlohmann_json REQUIRED)
+  vantle_test(server_web_test SOURCES server_web_test.cpp
+    LIBS vantle_server_test_support nlohmann_json::nlohmann_json)
+  vantle_test(server_web_browser_test SOURCES server_web_browser_test.cpp LIBS vantle_server_test_support)
+  target_compile_definitions(server_web_browser_test PRIVATE VANTLE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}")
+  vantle_test(server_scale_test SOURCES server_scale_test.cpp LIBS vantle_server_test_support)
+  add_dependencies(server_scale_test vantle-server)
 
   # Through the game's own client library, once it is part of the build.
   if(TARGET r7net AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/server_client_test.cpp)

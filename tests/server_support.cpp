@@ -350,26 +350,32 @@ ServerProcess::~ServerProcess()
     }
 }
 
-bool ServerProcess::start(const std::vector<std::string>& arguments)
+pid_t spawn_process(std::vector<std::string> command, const std::string& out_path, const std::string& err_path)
 {
-    std::vector<std::string> all{server_binary()};
-    all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& argument : all)
+    for (std::string& argument : command)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 2, 1);
-    const int status = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out_path.empty())
+        posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int status = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (status != 0) {
-        pid_ = -1;
-        return false;
-    }
-    return true;
+    return status == 0 ? pid : -1;
+}
+
+bool ServerProcess::start(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all{server_binary()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    pid_ = spawn_process(std::move(all), "", log_path_);
+    return pid_ > 0;
 }
 
 int ServerProcess::wait_for_port()

@@ -130,4 +130,9 @@ private:
 
 std::string server_binary(); // path of the built vantle-server
 
+// Starts command[0] with the given arguments; its standard error is appended
+// to err_path, its standard output written to out_path (or to err_path too
+// when out_path is empty). The child's pid, or -1 when it cannot be spawned.
+pid_t spawn_process(std::vector<std::string> command, const std::string& out_path, const std::string& err_path);
+
 } // namespace server_test

@@ -422,7 +422,8 @@ TEST_P(ServerTest, HealthAndUnknownRequests)
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(health->body, "ok vantle-server " VANTLE_VERSION);
 
-    for (const char* target : {"/", "/r7net2/leaderboards/", "/r7net2/leaderboards/query.php.bak",
+    // "/" is the web listing of the boards (server_web_test).
+    for (const char* target : {"/r7net2/leaderboards/", "/r7net2/leaderboards/query.php.bak",
                                "/r7net2/leaderboards/queryXphp", "/../../etc/passwd"}) {
         httplib::Result result = server_->get(target);
         ASSERT_TRUE(result) << target;

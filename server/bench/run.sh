@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Benchmarks the leaderboard server on loopback with wrk: query and insert
-# throughput and latency, for SQLite and (when installed) PostgreSQL, side by
-# side with nginx serving a static file that holds the same answer bytes as
-# the query. A benchmark, not a test: it asserts nothing and prints a table.
+# Benchmarks the leaderboard server on loopback with wrk: query, web page,
+# JSON API and insert throughput and latency, for SQLite and (when installed)
+# PostgreSQL, side by side with nginx serving static files that hold the same
+# answer bytes as the query, the board page and the API. A benchmark, not a test: it asserts nothing and prints a table.
 #
 #   server/bench/run.sh            # 10 s per run, 8 connections
 #   BENCH_DURATION=30s BENCH_CONNECTIONS=16 server/bench/run.sh
@@ -50,12 +50,14 @@ free_port() {
 
 query_path="/r7net2/leaderboards/query.php?game=vantle&version=1.2&mode=normal&option=0&limit=10"
 
-# Starts vantle-server on the given database; sets $server_port.
+# Starts vantle-server on the given database, with any further flags; sets
+# $server_port.
 start_server() {
     local database=$1 log=$2
+    shift 2
     server_port=$(free_port)
     "$build/vantle-server" --port "$server_port" --database "$database" --rate-limit 0 \
-        --threads 16 >"$log" 2>&1 &
+        --threads 16 "$@" >"$log" 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do
         curl -fsS "http://127.0.0.1:$server_port/health" >/dev/null 2>&1 && return
@@ -119,8 +121,20 @@ for _ in $(seq 50); do curl -fsS "http://127.0.0.1:$nginx_port$query_path" >/dev
 cmp -s "$work/www/r7net2/leaderboards/query.php" <(curl -fsS "http://127.0.0.1:$nginx_port$query_path") ||
     { echo "bench: nginx does not serve the answer file" >&2; exit 1; }
 
+# The board's web page and its JSON API answer (100 rows each) as files too.
+page_path="/board?game=vantle&version=1.2&mode=normal&option=0"
+api_path="/api/v1/boards/vantle/1.2/normal/0?limit=100"
+mkdir -p "$work/www/api/v1/boards/vantle/1.2/normal"
+curl -fsS "http://127.0.0.1:$server_port$page_path" -o "$work/www/board"
+curl -fsS "http://127.0.0.1:$server_port$api_path" -o "$work/www/api/v1/boards/vantle/1.2/normal/0"
+
 run "nginx static file (same bytes)" "http://127.0.0.1:$nginx_port$query_path"
 run "query, SQLite ($rows rows)" "http://127.0.0.1:$server_port$query_path"
+run "nginx, board page file" "http://127.0.0.1:$nginx_port$page_path"
+run "board page, SQLite" "http://127.0.0.1:$server_port$page_path"
+run "board page from rank 10001, SQLite" "http://127.0.0.1:$server_port$page_path&offset=10000"
+run "nginx, JSON API file" "http://127.0.0.1:$nginx_port$api_path"
+run "JSON API, SQLite" "http://127.0.0.1:$server_port$api_path"
 run "insert, SQLite" "http://127.0.0.1:$server_port/" insert
 stop_server
 
@@ -133,7 +147,14 @@ if [[ "${BENCH_POSTGRES:-1}" != 0 ]] && ls /usr/lib/postgresql/*/bin/initdb >/de
         SELECT 'vantle', '1.2', 'normal', '0', 'player' || i, (random() * 100000)::bigint, ''
         FROM generate_series(1, $rows) AS i; ANALYZE scores;"
     run "query, PostgreSQL ($rows rows)" "http://127.0.0.1:$server_port$query_path"
+    run "board page, PostgreSQL" "http://127.0.0.1:$server_port$page_path"
+    run "JSON API, PostgreSQL" "http://127.0.0.1:$server_port$api_path"
     run "insert, PostgreSQL" "http://127.0.0.1:$server_port/" insert
+    stop_server
+    # The rate limit's buckets live in the database when it is PostgreSQL:
+    # what taking a token costs each submission.
+    start_server "$VANTLE_TEST_PG" "$work/server-postgres-limited.log" --rate-limit 30 --behind-proxy
+    run "insert, PostgreSQL, rate limit on" "http://127.0.0.1:$server_port/" insert
     stop_server
 fi
 

@@ -1,0 +1,54 @@
+// The leaderboard on the web: the HTML pages and the JSON API, answered
+// from the store, independent of the HTTP transport.
+//
+// Usage: the transport sends every GET or HEAD whose path matches
+// kWebPathPattern to web_answer, with the path as it came on the wire (still
+// percent-encoded, without the query) and the decoded query arguments, then
+// sends back the status, the headers and the body (none for HEAD).
+// web_answer may be called from many threads at once.
+//
+// Paths:
+//   /                          every board, with its number of scores and best score
+//   /board?game=&version=&mode=&option=[&offset=N]   a board's ranking, 100 rows a page
+//   /style.css                 the pages' stylesheet
+//   /api/v1/boards             every board, as JSON
+//   /api/v1/boards/G/V/M/O[?offset=N][&limit=N][&ascend=true]
+//                              a board's rows as JSON, ranked as the game's query;
+//                              limit as in the game's query (10 when absent, at most 100)
+// Unknown paths and bad arguments get a 4xx answer (HTML for pages, JSON for
+// the API); a database failure gets 503. No page runs or loads any script,
+// and the headers say so (Content-Security-Policy).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "server/protocol.h"
+#include "server/store.h"
+
+namespace leaderboard {
+
+// The paths web_answer serves, as a regular expression over the whole path.
+constexpr const char* kWebPathPattern = R"(/|/style\.css|/board|/api(/.*)?)";
+// Rows on one page of a board.
+constexpr int kWebPageRows = 100;
+
+struct WebRequest {
+    std::string method;  // "GET" or "HEAD"; others are refused with 405
+    std::string path;    // raw path, percent-encoded as received, no query
+    Arguments arguments; // decoded query arguments
+};
+
+struct WebAnswer {
+    int status = 200;
+    std::string content_type;
+    std::vector<std::pair<std::string, std::string>> headers; // besides Content-Type
+    std::string body;
+    std::string reason; // why the request was refused, for the request log
+};
+
+WebAnswer web_answer(Store* store, const Limits& limits, const WebRequest& request);
+
+} // namespace leaderboard
