@@ -87,6 +87,10 @@ int main(int argc, char** argv)
         std::fputs(usage_text().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(version_text().c_str(), stdout);
+        return 0;
+    }
     set_log_level(options.log_level);
 
     sigset_t stop_signals;

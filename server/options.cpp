@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "server/store.h"
+#include "vantle_version.h"
 
 namespace leaderboard {
 
@@ -63,6 +64,10 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             parsed.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            parsed.version = true;
             continue;
         }
         if (arg == "--behind-proxy") {
@@ -148,7 +153,8 @@ std::string usage_text()
            "Serves the Vantle leaderboard over HTTP:\n"
            "  GET /r7net2/leaderboards/query.php   top rows of a board\n"
            "  GET /r7net2/leaderboards/insert.php  submit a score\n"
-           "  GET /health                          \"ok vantle-server\" while the database answers\n"
+           "  GET /health                          \"ok vantle-server VERSION\" while the\n"
+           "                                       database answers\n"
            "\n"
            "Options:\n"
            "  --bind ADDRESS      address to listen on (default 127.0.0.1; 0.0.0.0 for all)\n"
@@ -173,8 +179,14 @@ std::string usage_text()
            "                      (default 5)\n"
            "  --log-level LEVEL   error, warn, info (default; one line per request) or debug\n"
            "  --help              show this text\n"
+           "  --version           show the version\n"
            "\n"
            "The log goes to standard error. SIGTERM or SIGINT stops the server cleanly.\n";
+}
+
+std::string version_text()
+{
+    return "vantle-server " VANTLE_VERSION "\n";
 }
 
 } // namespace leaderboard

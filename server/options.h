@@ -2,7 +2,8 @@
 //
 // Usage: parse_options(argc, argv, &options, &error) fills the options from
 // the defaults and the flags; false means a bad command line, with the reason
-// in error. When options.help is set, print usage_text and exit.
+// in error. When options.help is set, print usage_text and exit; when
+// options.version is set, print version_text and exit.
 // Flags take their value as "--flag value" or "--flag=value".
 #pragma once
 
@@ -27,9 +28,11 @@ struct Options {
     std::uint64_t max_score = 2147483647;         // highest score accepted
     bool behind_proxy = false;                    // client address from X-Real-IP
     bool help = false;                            // --help was given
+    bool version = false;                         // --version was given
 };
 
 bool parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 std::string usage_text(); // the --help text
+std::string version_text(); // the --version text: "vantle-server <version>"
 
 } // namespace leaderboard

@@ -9,6 +9,7 @@
 #include "server/log.h"
 #include "server/rate_limit.h"
 #include "server/web.h"
+#include "vantle_version.h"
 
 namespace leaderboard {
 
@@ -119,7 +120,8 @@ HttpAnswer handle_health(Service& service, std::string* note)
         log_line(LogLevel::error, "health check failed: " + error);
         return refuse(503, "the database is unavailable", note);
     }
-    return answer(200, "ok vantle-server");
+    // The version lets a deployment check which release answers.
+    return answer(200, "ok vantle-server " VANTLE_VERSION);
 }
 
 // The pages and the API take the path as it came on the wire, so that an

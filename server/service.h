@@ -11,7 +11,7 @@
 // Routes (GET):
 //   /r7net2/leaderboards/query.php   the top rows of a board, as a table
 //   /r7net2/leaderboards/insert.php  stores one score, answers "ack"
-//   /health                          "ok vantle-server" while the database answers
+//   /health                          "ok vantle-server <version>" while the database answers
 //   /, /board, /style.css, /api/...  the web pages and the JSON API (web.h)
 // Refused requests get a 4xx status and an "Error: ..." text; storage
 // failures a 503 and an "Error: ..." text.

@@ -137,6 +137,25 @@ TEST(AssetFiles, MarkerAndIconExist) {
   EXPECT_EQ(pixel(icon.get(), kIconSize / 2, kIconSize / 2).a, 255) << "the icon's tile covers its centre";
 }
 
+// The desktop icons, "<N>x<N>.png" beside the window icon: each at its size,
+// the tile filling the middle and the corners left clear, so launchers and
+// software centres show the same shape at every size.
+std::string desktop_icon_name(int size) { return std::to_string(size) + "x" + std::to_string(size) + ".png"; }
+
+TEST(AssetFiles, DesktopIconsShowTheTileAtEverySize) {
+  const std::filesystem::path dir = std::filesystem::path(kIconPath).parent_path();
+  for (int size : kDesktopIconSizes) {
+    const std::string path = (dir / desktop_icon_name(size)).string();
+    BitmapPtr icon(al_load_bitmap(path.c_str()));
+    ASSERT_TRUE(icon) << "file: " << path;
+    EXPECT_EQ(al_get_bitmap_width(icon.get()), size) << "file: " << path;
+    EXPECT_EQ(al_get_bitmap_height(icon.get()), size) << "file: " << path;
+    EXPECT_EQ(pixel(icon.get(), size / 2, size / 2).a, 255) << "file: " << path;
+    EXPECT_EQ(pixel(icon.get(), 0, 0).a, 0) << "file: " << path;
+    EXPECT_EQ(pixel(icon.get(), size - 1, 0).a, 0) << "file: " << path;
+  }
+}
+
 TEST(AssetFiles, EveryPictureLoadsAtItsSize) {
   for (const ImageFile &file : kImages) {
     BitmapPtr bmp(al_load_bitmap(file.path));
@@ -163,6 +182,12 @@ TEST(AssetFiles, GeneratorOutputIsReproducible) {
     EXPECT_TRUE(built == read_file(dir / path)) << "file: " << path;
   }
   EXPECT_TRUE(read_file(kIconPath) == read_file(dir / "icon.png"));
+  const std::filesystem::path icon_dir = std::filesystem::path(kIconPath).parent_path();
+  for (int size : kDesktopIconSizes) {
+    const std::vector<char> built = read_file(icon_dir / desktop_icon_name(size));
+    EXPECT_FALSE(built.empty()) << "size: " << size;
+    EXPECT_TRUE(built == read_file(dir / desktop_icon_name(size))) << "size: " << size;
+  }
   std::filesystem::remove_all(dir);
 }
 

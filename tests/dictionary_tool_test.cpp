@@ -2,6 +2,7 @@
 // lists and of the vantle_dict command-line tool, run as a real process.
 #include "game/dictionary.h"
 #include "tools/word_lists.h"
+#include "vantle_version.h"
 
 #include <gtest/gtest.h>
 
@@ -392,6 +393,15 @@ TEST_F(Tool, HelpExplainsEveryCommand)
         EXPECT_NE(r.out.find(command), std::string::npos) << "missing: " << command;
     }
     EXPECT_EQ(run({"count", "--help"}).out, r.out);
+    EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+}
+
+TEST_F(Tool, VersionNamesTheRelease)
+{
+    tool_result r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_EQ(r.out, "vantle_dict " VANTLE_VERSION "\n");
 }
 
 } // namespace

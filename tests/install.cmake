@@ -1,5 +1,7 @@
-# The installed layout: installs the build into a throwaway prefix and plays
-# the installed game under the test display.
+# The installed layout: installs the build into a throwaway prefix, checks the
+# menu entry, the AppStream metadata and the manual pages, builds the Debian
+# packages and runs lintian on them, and plays the installed game under the
+# test display.
 if(TARGET vantle AND TARGET vantle-server)
   add_test(NAME install_layout
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${CMAKE_BINARY_DIR})

@@ -11,6 +11,7 @@
 #include "server/protocol.h"
 #include "server/rate_limit.h"
 #include "tests/server_support.h"
+#include "vantle_version.h"
 
 using namespace leaderboard;
 using server_test::Answer;
@@ -424,4 +425,17 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(options.port, 8787);
     EXPECT_GT(options.rate_limit, 0u) << "rate limiting is on by default";
     EXPECT_EQ(options.max_score, 2147483647u);
+    EXPECT_FALSE(options.version);
+}
+
+TEST(ServerOptions, VersionNamesTheRelease)
+{
+    const char* argv[] = {"vantle-server", "--version"};
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse_options(2, argv, &options, &error)) << error;
+    EXPECT_TRUE(options.version);
+    EXPECT_FALSE(options.help);
+    EXPECT_EQ(version_text(), "vantle-server " VANTLE_VERSION "\n");
+    EXPECT_NE(usage_text().find("--version"), std::string::npos) << usage_text();
 }

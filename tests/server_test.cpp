@@ -11,6 +11,7 @@
 #include "server/log.h"
 #include "server/protocol.h"
 #include "tests/server_support.h"
+#include "vantle_version.h"
 
 using namespace server_test;
 
@@ -444,7 +445,7 @@ TEST_P(ServerTest, HealthAndUnknownRequests)
     httplib::Result health = server_->get("/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
-    EXPECT_EQ(health->body, "ok vantle-server");
+    EXPECT_EQ(health->body, "ok vantle-server " VANTLE_VERSION);
 
     // "/" is the web listing of the boards (server_web_test).
     for (const char* target : {"/r7net2/leaderboards/", "/r7net2/leaderboards/query.php.bak",

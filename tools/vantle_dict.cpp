@@ -5,6 +5,7 @@
 // are only written once every step before succeeded, and atomically.
 #include "game/dictionary.h"
 #include "tools/word_lists.h"
+#include "vantle_version.h"
 
 #include <charconv>
 #include <cstdio>
@@ -47,6 +48,7 @@ const char usage_text[] =
     "      (used flags from a state file \"vantle.dictionary.cfg\" when given).\n"
     "\n"
     "Add --old to lookup, list, delete or count when FILE has the older layout.\n"
+    "vantle_dict --help shows this text, vantle_dict --version the version.\n"
     "Exit status: 0 success, 1 failure or missing word, 2 bad command line.\n";
 
 struct dictionary_deleter
@@ -349,6 +351,11 @@ int run(int argc, char ** argv)
     if(command == "--help" || command == "-h" || command == "help")
     {
         std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if(command == "--version")
+    {
+        std::fputs("vantle_dict " VANTLE_VERSION "\n", stdout);
         return 0;
     }
     struct entry

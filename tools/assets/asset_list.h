@@ -122,5 +122,10 @@ inline constexpr int kLastChar = 126;
 // Where the window icon goes, relative to the build root.
 inline constexpr const char *kIconPath = "icon/allegro_icon.png";
 inline constexpr int kIconSize = 64;
+// Icons for desktop menus and software centres, written beside the window
+// icon as "<N>x<N>.png" for each size here (data/assets.cmake reads this
+// list). They are drawn once at the largest size and shrunk, so every size
+// shows the same tile.
+inline constexpr int kDesktopIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 }  // namespace vantle_assets

@@ -22,6 +22,8 @@ struct GeneratorInput {
 bool write_images(const GeneratorInput &in);
 // The window icon.
 bool write_icon(const GeneratorInput &in);
+// The desktop icons, beside the window icon.
+bool write_desktop_icons(const GeneratorInput &in);
 // The four colour-keyed bitmap font sheets.
 bool write_fonts(const GeneratorInput &in);
 // The twelve Ogg Vorbis sounds.

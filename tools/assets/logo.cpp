@@ -5,8 +5,11 @@
 
 #include <allegro5/allegro_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,26 @@ bool write_icon(const GeneratorInput &in) {
   Canvas icon(kIconSize, kIconSize);
   draw_tile(icon, 4, 3, kIconSize - 10, TileStyle::kRed, font.get(), 'V');
   return save_canvas(icon, in.icon_path, ".png", false);
+}
+
+bool write_desktop_icons(const GeneratorInput &in) {
+  // The window icon's layout, scaled up to the largest size.
+  const int largest = *std::max_element(std::begin(kDesktopIconSizes), std::end(kDesktopIconSizes));
+  const float k = static_cast<float>(largest) / kIconSize;
+  FontPtr font = load_art_font(in.bold_sans, static_cast<int>(std::lround(46 * k)));
+  if (!font) return false;
+  Canvas master(largest, largest);
+  draw_tile(master, static_cast<int>(std::lround(4 * k)), static_cast<int>(std::lround(3 * k)),
+            largest - static_cast<int>(std::lround(10 * k)), TileStyle::kRed, font.get(), 'V');
+
+  const std::filesystem::path dir = std::filesystem::path(in.icon_path).parent_path();
+  bool ok = true;
+  for (int size : kDesktopIconSizes) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size) + ".png";
+    const Canvas icon = size == largest ? master : master.shrunk(size, size);
+    ok = save_canvas(icon, (dir / name).string(), ".png", false) && ok;
+  }
+  return ok;
 }
 
 }  // namespace vantle_assets

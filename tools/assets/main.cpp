@@ -2,7 +2,8 @@
 //
 //   vantle-assets <root> <icon.png> <bold-sans.ttf> <display-bold.ttf>
 //
-// <root> receives data/r7f.dat, data/graphics/, data/sounds/ and data/fonts/.
+// <root> receives data/r7f.dat, data/graphics/, data/sounds/ and data/fonts/;
+// the desktop icons, <N>x<N>.png, go beside <icon.png>.
 // Everything is drawn on memory bitmaps, so the build runs it without a display;
 // the same fonts and the same program give the same bytes.
 
@@ -66,6 +67,7 @@ int main(int argc, char **argv) {
     ok = write_marker(in) && ok;
     ok = vantle_assets::write_images(in) && ok;
     ok = vantle_assets::write_icon(in) && ok;
+    ok = vantle_assets::write_desktop_icons(in) && ok;
     ok = vantle_assets::write_fonts(in) && ok;
     ok = vantle_assets::write_sounds(in) && ok;
   }

@@ -174,6 +174,30 @@ void Canvas::shade(const std::function<Rgba(float, float)> &shader) {
     }
 }
 
+Canvas Canvas::shrunk(int w, int h) const {
+  Canvas out(w, h);
+  const float sx = static_cast<float>(w_) / w;
+  const float sy = static_cast<float>(h_) / h;
+  for (int y = 0; y < h; ++y) {
+    const float y0 = y * sy, y1 = (y + 1) * sy;
+    for (int x = 0; x < w; ++x) {
+      const float x0 = x * sx, x1 = (x + 1) * sx;
+      Px sum{0, 0, 0, 0};
+      for (int j = static_cast<int>(y0); j < h_ && j < y1; ++j) {
+        const float wy = std::min(y1, j + 1.0f) - std::max(y0, static_cast<float>(j));
+        for (int i = static_cast<int>(x0); i < w_ && i < x1; ++i) {
+          const float weight = wy * (std::min(x1, i + 1.0f) - std::max(x0, static_cast<float>(i)));
+          const Px &p = px_[static_cast<size_t>(j) * w_ + i];
+          sum = {sum.r + p.r * weight, sum.g + p.g * weight, sum.b + p.b * weight, sum.a + p.a * weight};
+        }
+      }
+      const float area = sx * sy;
+      out.px_[static_cast<size_t>(y) * w + x] = {sum.r / area, sum.g / area, sum.b / area, sum.a / area};
+    }
+  }
+  return out;
+}
+
 void Canvas::blend(int x, int y, const Rgba &c, float coverage) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
   const float a = clamp01(c.a * coverage);

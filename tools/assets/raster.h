@@ -84,6 +84,10 @@ class Canvas {
   void paint(const Mask &mask, const std::function<Rgba(float, float)> &shader, int dx = 0, int dy = 0);
   // Paints another canvas over this one with its top left at (dx, dy).
   void draw(const Canvas &src, int dx, int dy);
+  // A copy shrunk to w x h (no larger than this canvas): each pixel is the
+  // area-weighted average of the pixels it covers, so small copies keep the
+  // shape of a large drawing without its detail aliasing.
+  Canvas shrunk(int w, int h) const;
 
  private:
   struct Px {
