@@ -55,6 +55,23 @@ constexpr const char * FONT_FILES[QUIB_FONTS] = {
 	"data/fonts/font_arial36.pcx",
 };
 
+constexpr double PROGRESS_FRAME_SECONDS = 1.0 / 60.0;  // one display refresh
+
+// Steps that follow each other faster than the display refreshes would each
+// cost a full frame and a flip that nobody sees; the bar shows the progress
+// of the latest frame the display could show instead.
+void show_progress(const QUIB_LOAD_BAR & bar, int progress)
+{
+	static double last_frame = -1.0;
+	const double now = al_get_time();
+	if(last_frame >= 0.0 && now - last_frame < PROGRESS_FRAME_SECONDS)
+	{
+		return;
+	}
+	last_frame = now;
+	quib_draw_load_bar(&bar, progress);
+}
+
 bool load_image(int index, const char * file_name)
 {
 	quib_image[index] = al_load_bitmap(file_name);
@@ -66,23 +83,23 @@ bool load_image(int index, const char * file_name)
 bool load_assets(const QUIB_LOAD_BAR & bar)
 {
 	quib_atlas = r7f_create_atlas(256, 64);
-	quib_draw_load_bar(&bar, 4);
+	show_progress(bar, 4);
 	load_image(QUIB_IMAGE_LOGO, "data/graphics/logoimage.png");
-	quib_draw_load_bar(&bar, 16);
+	show_progress(bar, 16);
 	load_image(QUIB_IMAGE_GAMEBOARD, "data/graphics/gameboard.png");
-	quib_draw_load_bar(&bar, 18);
+	show_progress(bar, 18);
 	load_image(QUIB_IMAGE_RIGHT, "data/graphics/right.pcx");
 	r7f_add_bitmap_to_atlas(quib_atlas, &quib_image[QUIB_IMAGE_RIGHT], R7F_ATLAS_EXTEND_EDGES);
-	quib_draw_load_bar(&bar, 20);
+	show_progress(bar, 20);
 	load_image(QUIB_IMAGE_PRESENT, "data/graphics/right2.pcx");
 	r7f_add_bitmap_to_atlas(quib_atlas, &quib_image[QUIB_IMAGE_PRESENT], R7F_ATLAS_EXTEND_EDGES);
-	quib_draw_load_bar(&bar, 22);
+	show_progress(bar, 22);
 	load_image(QUIB_IMAGE_BG, "data/graphics/bg.png");
-	quib_draw_load_bar(&bar, 24);
+	show_progress(bar, 24);
 	// Decoding the sounds takes longer than everything after it; a worker
 	// does it while the fonts and the dictionary load.
 	quib_start_sound_loading();
-	quib_draw_load_bar(&bar, 50);
+	show_progress(bar, 50);
 	for(ALLEGRO_BITMAP * image : quib_image)
 	{
 		if(!image)
@@ -90,11 +107,11 @@ bool load_assets(const QUIB_LOAD_BAR & bar)
 			return false;
 		}
 	}
-	quib_draw_load_bar(&bar, 52);
+	show_progress(bar, 52);
 	for(int font = 0; font < QUIB_FONTS; font++)
 	{
 		quib_font[font] = load_font(FONT_FILES[font]);
-		quib_draw_load_bar(&bar, 54 + 2 * font);
+		show_progress(bar, 54 + 2 * font);
 	}
 	for(ALLEGRO_FONT * font : quib_font)
 	{
@@ -113,14 +130,14 @@ bool load_assets(const QUIB_LOAD_BAR & bar)
 	{
 		quib_load_dictionary_config(quib_dictionary, file_name);
 	}
-	quib_draw_load_bar(&bar, 62);
+	show_progress(bar, 62);
 	if(quib_data_file_name(QUIB_HIGH_SCORE_FILE, file_name, sizeof(file_name)))
 	{
 		quib_load_score(file_name);
 	}
-	quib_draw_load_bar(&bar, 64);
+	show_progress(bar, 64);
 	quib_title_initialize();
-	quib_draw_load_bar(&bar, 66);
+	show_progress(bar, 66);
 	return true;
 }
 
