@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/sound_loader.h"
 #include "r7f/r7f.h"
 #include "r7f/view.h"
 
@@ -60,6 +61,8 @@ bool quib_play_sample(int sample)
 		return false;
 	}
 	quib_sample_requests[sample]++;
+	// The first sound waits for the start-up worker, if it is still decoding.
+	quib_finish_sound_loading();
 	// Allegro asserts on a null sample, and a sound file that failed to load
 	// must never end the game: such a sound is simply not heard.
 	if(!quib_sample[sample] || !al_is_audio_installed())

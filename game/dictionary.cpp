@@ -8,12 +8,14 @@
 //   text list:        lines ended by CR LF; a line of exactly 5 characters is a word
 #include "game/dictionary.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,26 @@ bool write_file_atomically(const char * path, const std::vector<unsigned char> &
     return false;
 }
 
+bool word_before(const char * a, const char * b)
+{
+    return std::strncmp(a, b, QUIB_WORD_SIZE) < 0;
+}
+
+// The alphabetical index that quib_dictionary_find_word searches; equal words
+// keep their index order, so the first of them is found.
+void index_words(QUIB_DICTIONARY * d)
+{
+    std::int32_t * first = d->sorted;
+    std::iota(first, first + d->count, 0);
+    std::stable_sort(first, first + d->count, [d](std::int32_t a, std::int32_t b) { return word_before(d->word[a], d->word[b]); });
+    d->sorted_count = d->count;
+}
+
+bool index_usable(const QUIB_DICTIONARY * d)
+{
+    return d->sorted_count == d->count;
+}
+
 // Shared by both word file layouts: header, shifted word records, then one or
 // two flag arrays. A record whose sixth byte is not the terminator is refused,
 // so every loaded word is a zero-terminated string inside its record.
@@ -197,6 +219,7 @@ QUIB_DICTIONARY * load_word_file(const char * path, bool with_used_flags)
     }
     d->count = count;
     d->available_count = 0;
+    index_words(d.get());
     return d.release();
 }
 
@@ -403,6 +426,7 @@ QUIB_DICTIONARY * quib_import_dictionary(const char * path)
         length = 0;
         overlong = false;
     }
+    index_words(d.get());
     return d.release();
 }
 
@@ -461,6 +485,7 @@ bool quib_dictionary_delete_word(QUIB_DICTIONARY * dictionary, int index)
         dictionary->available[kept++] = i > index ? i - 1 : i;
     }
     dictionary->available_count = kept;
+    index_words(dictionary);
     return true;
 }
 
@@ -495,6 +520,15 @@ int quib_dictionary_add_word(QUIB_DICTIONARY * dictionary, const char * word, bo
     std::memcpy(dictionary->word[n], word, QUIB_WORD_SIZE);
     dictionary->used[n] = 0;
     dictionary->selectable[n] = selectable ? 1 : 0;
+    if(index_usable(dictionary))
+    {
+        // After every equal word: their indices are all lower.
+        std::int32_t * end = dictionary->sorted + dictionary->sorted_count;
+        std::int32_t * at = std::upper_bound(dictionary->sorted, end, n, [dictionary](std::int32_t a, std::int32_t b) { return word_before(dictionary->word[a], dictionary->word[b]); });
+        std::memmove(at + 1, at, static_cast<std::size_t>(end - at) * sizeof(*at));
+        *at = n;
+        dictionary->sorted_count++;
+    }
     dictionary->count++;
     return n;
 }
@@ -504,6 +538,19 @@ int quib_dictionary_find_word(const QUIB_DICTIONARY * dictionary, const char * t
     if(!dictionary || !text || !count_in_range(dictionary->count))
     {
         return -1;
+    }
+    if(index_usable(dictionary))
+    {
+        const std::int32_t * end = dictionary->sorted + dictionary->count;
+        const std::int32_t * at = std::lower_bound(dictionary->sorted, end, text, [dictionary](std::int32_t i, const char * t) {
+            // An index entry outside the words sorts first and never matches.
+            return i < 0 || i >= dictionary->count || word_before(dictionary->word[i], t);
+        });
+        if(at == end || *at < 0 || *at >= dictionary->count)
+        {
+            return -1;
+        }
+        return std::strncmp(dictionary->word[*at], text, QUIB_WORD_SIZE) == 0 ? *at : -1;
     }
     for(std::int32_t i = 0; i < dictionary->count; i++)
     {

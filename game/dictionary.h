@@ -13,7 +13,9 @@
 // accepts a null dictionary and then fails. Files are read with plain stdio and
 // written atomically (temporary file in the same directory, then renamed), so
 // an interrupted save leaves the old file or the new one. Not thread-safe: one
-// thread uses a record at a time. Secret words are drawn with the standard
+// thread uses a record at a time. Guesses are looked up in an alphabetical
+// index that loading, adding and deleting keep; a record whose words were
+// changed by hand is searched word by word instead. Secret words are drawn with the standard
 // rand(), which the game seeds at start-up.
 #pragma once
 
@@ -36,6 +38,8 @@ struct QUIB_DICTIONARY
     std::int32_t available[QUIB_DICTIONARY_MAX_WORDS];          // indices that can still be drawn, in word order
     std::int32_t count;                                         // number of words
     std::int32_t available_count;                               // number of entries in available
+    std::int32_t sorted[QUIB_DICTIONARY_MAX_WORDS];             // word indices in alphabetical order (equal words by index), for the guess check
+    std::int32_t sorted_count;                                  // entries in sorted; the order is used only while it equals count
 };
 
 // Loading and saving the game's files

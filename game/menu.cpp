@@ -35,9 +35,16 @@ bool valid_menu_index(int index)
 	return index >= 0 && index < QUIB_MAX_MENUS;
 }
 
-int text_width(const QUIB_MENU_ITEM & item)
+// Hit tests run every tick, so widths are measured when a text is set, not
+// each time they are needed.
+int measure_text(const QUIB_MENU_ITEM & item)
 {
 	return item.font ? al_get_text_width(item.font, item.name) : 0;
+}
+
+int text_width(const QUIB_MENU_ITEM & item)
+{
+	return item.width;
 }
 
 int line_height(const QUIB_MENU_ITEM & item)
@@ -104,6 +111,7 @@ bool quib_menu_add_item(QUIB_MENU * menu, ALLEGRO_FONT * font, const char * name
 	QUIB_MENU_ITEM & item = menu->item[menu->items];
 	item.font = font;
 	copy_text(item.name, sizeof(item.name), name);
+	item.width = measure_text(item);
 	item.child_menu = child_menu;
 	item.proc = proc;
 	item.x = x;
@@ -119,7 +127,15 @@ void quib_menu_set_item_name(QUIB_MENU * menu, int item, const char * name)
 	{
 		return;
 	}
-	copy_text(menu->item[item].name, sizeof(menu->item[item].name), name);
+	QUIB_MENU_ITEM & it = menu->item[item];
+	// The name field is rewritten every tick for its caret; only a text that
+	// really changed is measured again.
+	if(name && std::strncmp(it.name, name, sizeof(it.name) - 1) == 0)
+	{
+		return;
+	}
+	copy_text(it.name, sizeof(it.name), name);
+	it.width = measure_text(it);
 }
 
 int quib_menu_item_left(const QUIB_MENU * menu, int item)

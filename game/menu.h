@@ -3,7 +3,8 @@
 // Usage: menus live in two fixed arrays (quib_menu for the title and
 // leaderboard screens, quib_game_menu for the game and tutorial screens),
 // built once at start-up with quib_menu_create / quib_menu_add_item and never
-// freed. Each tick a screen runs one of the two logic variants on its current
+// freed. Item texts change only through quib_menu_set_item_name, which keeps
+// the measured width in step with the text. Each tick a screen runs one of the two logic variants on its current
 // menu, after app_logic has projected the mouse into the game's view and reset
 // the click latch; drawing reads the menu and a per-screen colour rule.
 // Main thread only.
@@ -42,6 +43,7 @@ struct QUIB_MENU_ITEM
 	char name[QUIB_MENU_NAME_SIZE];  // the text shown
 	QUIB_MENU_PROC proc;             // run on a click; null for a static line
 	ALLEGRO_FONT * font;             // measured and drawn with
+	int width;                       // text width in font, measured when the text is set
 	int child_menu;                  // menu opened on a click, -1 none
 	unsigned int flags;              // QUIB_MENU_ITEM_FLAG_*
 };

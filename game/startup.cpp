@@ -8,19 +8,20 @@
 #include <ctime>
 #include <memory>
 
-#include <allegro5/allegro_audio.h>
-
 #include "game/board.h"
 #include "game/dictionary.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "game/highscore.h"
 #include "game/leaderboard.h"
 #include "game/menu.h"
 #include "game/menu_proc.h"
 #include "game/player.h"
+#include "game/sound_loader.h"
 #include "game/title.h"
 #include "game/tutorial.h"
 #include "r7f/atlas.h"
+#include "r7f/font.h"
 #include "r7f/r7f.h"
 #include "r7f/view.h"
 
@@ -47,35 +48,29 @@ struct ImageFile
 	const char * file_name;
 };
 
-struct SampleFile
-{
-	int index;
-	const char * file_name;
-	int progress;  // progress bar value once loaded
-};
-
-// Sounds in loading order, with the progress shown after each.
-constexpr SampleFile SAMPLE_FILES[] = {
-	{QUIB_SAMPLE_HOVER, "data/sounds/hover.ogg", 28},
-	{QUIB_SAMPLE_CLICK, "data/sounds/click.ogg", 30},
-	{QUIB_SAMPLE_CORRECT, "data/sounds/correct.ogg", 32},
-	{QUIB_SAMPLE_INCORRECT, "data/sounds/incorrect.ogg", 34},
-	{QUIB_SAMPLE_FIRST_LETTER, "data/sounds/firstletter.ogg", 36},
-	{QUIB_SAMPLE_CORRECT_LETTER, "data/sounds/correctletter.ogg", 38},
-	{QUIB_SAMPLE_INCORRECT_LETTER, "data/sounds/incorrectletter.ogg", 40},
-	{QUIB_SAMPLE_YELLOW_LETTER, "data/sounds/yellowletter.ogg", 42},
-	{QUIB_SAMPLE_HINT, "data/sounds/hint.ogg", 44},
-	{QUIB_SAMPLE_LOGO, "data/sounds/logo.ogg", 46},
-	{QUIB_SAMPLE_TYPE, "data/sounds/type.ogg", 48},
-	{QUIB_SAMPLE_CLOCK, "data/sounds/clock.ogg", 50},
-};
-
 constexpr const char * FONT_FILES[QUIB_FONTS] = {
 	"data/fonts/font_sprint10.pcx",
 	"data/fonts/font_sprint20.pcx",
 	"data/fonts/font_sprint36.pcx",
 	"data/fonts/font_arial36.pcx",
 };
+
+constexpr double PROGRESS_FRAME_SECONDS = 1.0 / 60.0;  // one display refresh
+
+// Steps that follow each other faster than the display refreshes would each
+// cost a full frame and a flip that nobody sees; the bar shows the progress
+// of the latest frame the display could show instead.
+void show_progress(const QUIB_LOAD_BAR & bar, int progress)
+{
+	static double last_frame = -1.0;
+	const double now = al_get_time();
+	if(last_frame >= 0.0 && now - last_frame < PROGRESS_FRAME_SECONDS)
+	{
+		return;
+	}
+	last_frame = now;
+	quib_draw_load_bar(&bar, progress);
+}
 
 bool load_image(int index, const char * file_name)
 {
@@ -88,29 +83,23 @@ bool load_image(int index, const char * file_name)
 bool load_assets(const QUIB_LOAD_BAR & bar)
 {
 	quib_atlas = r7f_create_atlas(256, 64);
-	quib_draw_load_bar(&bar, 4);
+	show_progress(bar, 4);
 	load_image(QUIB_IMAGE_LOGO, "data/graphics/logoimage.png");
-	quib_draw_load_bar(&bar, 16);
+	show_progress(bar, 16);
 	load_image(QUIB_IMAGE_GAMEBOARD, "data/graphics/gameboard.png");
-	quib_draw_load_bar(&bar, 18);
+	show_progress(bar, 18);
 	load_image(QUIB_IMAGE_RIGHT, "data/graphics/right.pcx");
 	r7f_add_bitmap_to_atlas(quib_atlas, &quib_image[QUIB_IMAGE_RIGHT], R7F_ATLAS_EXTEND_EDGES);
-	quib_draw_load_bar(&bar, 20);
+	show_progress(bar, 20);
 	load_image(QUIB_IMAGE_PRESENT, "data/graphics/right2.pcx");
 	r7f_add_bitmap_to_atlas(quib_atlas, &quib_image[QUIB_IMAGE_PRESENT], R7F_ATLAS_EXTEND_EDGES);
-	quib_draw_load_bar(&bar, 22);
+	show_progress(bar, 22);
 	load_image(QUIB_IMAGE_BG, "data/graphics/bg.png");
-	quib_draw_load_bar(&bar, 24);
-	for(const SampleFile & sample : SAMPLE_FILES)
-	{
-		// Without audio there is nothing to load into; the sound stays missing
-		// and quib_play_sample skips it.
-		if(al_is_audio_installed())
-		{
-			quib_sample[sample.index] = al_load_sample(sample.file_name);
-		}
-		quib_draw_load_bar(&bar, sample.progress);
-	}
+	show_progress(bar, 24);
+	// Decoding the sounds takes longer than everything after it; a worker
+	// does it while the fonts and the dictionary load.
+	quib_start_sound_loading();
+	show_progress(bar, 50);
 	for(ALLEGRO_BITMAP * image : quib_image)
 	{
 		if(!image)
@@ -118,11 +107,11 @@ bool load_assets(const QUIB_LOAD_BAR & bar)
 			return false;
 		}
 	}
-	quib_draw_load_bar(&bar, 52);
+	show_progress(bar, 52);
 	for(int font = 0; font < QUIB_FONTS; font++)
 	{
 		quib_font[font] = load_font(FONT_FILES[font]);
-		quib_draw_load_bar(&bar, 54 + 2 * font);
+		show_progress(bar, 54 + 2 * font);
 	}
 	for(ALLEGRO_FONT * font : quib_font)
 	{
@@ -141,14 +130,14 @@ bool load_assets(const QUIB_LOAD_BAR & bar)
 	{
 		quib_load_dictionary_config(quib_dictionary, file_name);
 	}
-	quib_draw_load_bar(&bar, 62);
+	show_progress(bar, 62);
 	if(quib_data_file_name(QUIB_HIGH_SCORE_FILE, file_name, sizeof(file_name)))
 	{
 		quib_load_score(file_name);
 	}
-	quib_draw_load_bar(&bar, 64);
+	show_progress(bar, 64);
 	quib_title_initialize();
-	quib_draw_load_bar(&bar, 66);
+	show_progress(bar, 66);
 	return true;
 }
 
@@ -238,6 +227,7 @@ bool quib_initialize(void)
 	quib_draw_load_bar(&load_bar, 2);
 	if(!load_assets(load_bar))
 	{
+		quib_finish_sound_loading();
 		return false;
 	}
 	al_destroy_bitmap(quib_image[QUIB_IMAGE_LOADING]);
@@ -249,6 +239,7 @@ bool quib_initialize(void)
 
 bool quib_exit(void)
 {
+	quib_finish_sound_loading();
 	char file_name[FILE_NAME_SIZE];
 	if(quib_data_file_name(QUIB_HIGH_SCORE_FILE, file_name, sizeof(file_name)))
 	{
@@ -275,6 +266,9 @@ void app_logic(void * data)
 	}
 	run_state_logic(quib_state);
 	quib_logic_counter++;
+	// A tick that changed nothing on screen asks for no frame: an idle screen
+	// then costs the ticks alone instead of a software-rendered frame each.
+	r7f_frame_unchanged = !quib_frame_changed();
 }
 
 void app_render(void * data)
@@ -287,23 +281,7 @@ void app_render(void * data)
 
 void quib_font_key_color(unsigned char * r, unsigned char * g, unsigned char * b, unsigned char * a)
 {
-	if(*r == 255 && *g == 0 && *b == 255)
-	{
-		*r = *g = *b = *a = 0;  // the ground: fully transparent
-	}
-	else if(*r == 255 && *g == 255 && *b == 0)
-	{
-		// the separator between glyphs, which the font grabber looks for
-	}
-	else if(*a == 0)
-	{
-		// already transparent
-	}
-	else
-	{
-		// White text whose opacity is its red value, premultiplied.
-		*g = *b = *a = *r;
-	}
+	r7f_key_font_color(r, g, b, a);
 }
 
 ALLEGRO_FONT * load_font(const char * file_name)
@@ -323,30 +301,8 @@ ALLEGRO_FONT * load_font(const char * file_name)
 		al_restore_state(&state);
 		return nullptr;
 	}
-	if(al_lock_bitmap(bitmap.get(), ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READWRITE))
-	{
-		ALLEGRO_STATE target;
-		al_store_state(&target, ALLEGRO_STATE_TARGET_BITMAP);
-		al_set_target_bitmap(bitmap.get());
-		int width = al_get_bitmap_width(bitmap.get());
-		int height = al_get_bitmap_height(bitmap.get());
-		for(int y = 0; y < height; y++)
-		{
-			for(int x = 0; x < width; x++)
-			{
-				unsigned char r, g, b, a;
-				al_unmap_rgba(al_get_pixel(bitmap.get(), x, y), &r, &g, &b, &a);
-				unsigned char r0 = r, g0 = g, b0 = b, a0 = a;
-				quib_font_key_color(&r, &g, &b, &a);
-				if(r != r0 || g != g0 || b != b0 || a != a0)
-				{
-					al_put_pixel(x, y, al_map_rgba(r, g, b, a));
-				}
-			}
-		}
-		al_restore_state(&target);
-		al_unlock_bitmap(bitmap.get());
-	}
+	// A sheet that cannot be locked is used as loaded.
+	r7f_key_font_bitmap(bitmap.get());
 	// The glyphs become ordinary (video) bitmaps under the caller's parameters.
 	al_restore_state(&state);
 	int ranges[] = {FIRST_FONT_CHARACTER, LAST_FONT_CHARACTER};

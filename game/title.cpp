@@ -46,8 +46,9 @@ void quib_title_logic(void)
     if (quib_current_menu >= 0 && quib_current_menu < QUIB_MAX_MENUS) {
         quib_menu_title_logic(quib_menu, &quib_current_menu);
     }
-    QUIB_MENU_ITEM &field = quib_menu[QUIB_MENU_PLAYER_NAME].item[name_field_item];
-    quib_title_format_name_field(field.name, sizeof(field.name), quib_player[0].name, quib_logic_counter);
+    char field[QUIB_MENU_NAME_SIZE];
+    quib_title_format_name_field(field, sizeof(field), quib_player[0].name, quib_logic_counter);
+    quib_menu_set_item_name(&quib_menu[QUIB_MENU_PLAYER_NAME], name_field_item, field);
 }
 
 void quib_title_render(void)

@@ -73,7 +73,9 @@ namespace
 		R7F_DISPLAY_SETTINGS plan = r7f_plan_display(r7f_config, width, height, flags, r7f_flags);
 		r7f_flags = plan.flags;
 		al_set_new_display_option(ALLEGRO_SUPPORTED_ORIENTATIONS, width > height ? ALLEGRO_DISPLAY_ORIENTATION_LANDSCAPE : ALLEGRO_DISPLAY_ORIENTATION_PORTRAIT, ALLEGRO_REQUIRE);
-		al_set_new_display_flags(plan.display_flags);
+		// Expose events let the loop redraw a window uncovered while the
+		// application skips unchanged frames.
+		al_set_new_display_flags(plan.display_flags | ALLEGRO_GENERATE_EXPOSE_EVENTS);
 		al_set_new_display_option(ALLEGRO_VSYNC, 1, ALLEGRO_SUGGEST);
 		if(plan.use_position)
 		{
@@ -83,7 +85,7 @@ namespace
 		r7f_display = al_create_display(plan.width, plan.height);
 		if(!r7f_display)
 		{
-			al_set_new_display_flags((flags & R7F_RESIZABLE) ? ALLEGRO_RESIZABLE : 0);
+			al_set_new_display_flags(((flags & R7F_RESIZABLE) ? ALLEGRO_RESIZABLE : 0) | ALLEGRO_GENERATE_EXPOSE_EVENTS);
 			r7f_display = al_create_display(plan.width, plan.height);
 			if(!r7f_display)
 			{

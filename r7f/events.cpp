@@ -1,4 +1,8 @@
 // The fixed-rate main loop, the default event handler and frame drawing.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 #include <allegro5/allegro.h>
 
 #include "r7f/android.h"
@@ -9,6 +13,7 @@
 
 bool r7f_quit = false;
 bool r7f_need_redraw = false;
+bool r7f_frame_unchanged = false;
 int r7f_halted = 0;
 R7F_PROC r7f_queued_call_proc = nullptr;
 void * r7f_queued_call_data = nullptr;
@@ -138,6 +143,22 @@ namespace
 		}
 	}
 
+	// Start-up benchmarks need the moment the first picture reached the
+	// screen; the clock is the wall clock so that a script can compare it with
+	// the moment it started the program.
+	void report_first_frame()
+	{
+		static bool reported = false;
+		if(reported || !std::getenv(R7F_REPORT_FIRST_FRAME_ENV))
+		{
+			return;
+		}
+		reported = true;
+		auto now = std::chrono::system_clock::now().time_since_epoch();
+		std::fprintf(stderr, "first frame %.6f\n", std::chrono::duration<double>(now).count());
+		std::fflush(stderr);
+	}
+
 	void handle_timer()
 	{
 		r7f_android_support_helper();
@@ -146,11 +167,17 @@ namespace
 		{
 			r7f_select_input_view(r7f_default_view);
 		}
+		// Cleared first so that an application that never sets it gets a
+		// frame after every tick.
+		r7f_frame_unchanged = false;
 		if(r7f_logic_proc)
 		{
 			r7f_logic_proc(r7f_user_data);
 		}
-		r7f_need_redraw = true;
+		if(!r7f_frame_unchanged)
+		{
+			r7f_need_redraw = true;
+		}
 	}
 
 	void handle_display(const ALLEGRO_EVENT * event)
@@ -163,7 +190,13 @@ namespace
 					al_acknowledge_resize(r7f_display);
 					r7f_core::fit_default_view();
 					r7f_core::store_display_size();
+					r7f_need_redraw = true;
 				}
+				break;
+			case ALLEGRO_EVENT_DISPLAY_EXPOSE:
+				// The window system lost part of the picture; an application
+				// that skips unchanged frames would otherwise leave it so.
+				r7f_need_redraw = true;
 				break;
 			case ALLEGRO_EVENT_DISPLAY_CLOSE:
 				if(r7f_display && event->display.source == r7f_display)
@@ -174,6 +207,7 @@ namespace
 			case ALLEGRO_EVENT_DISPLAY_FOUND:
 				r7f_core::release_subsystems();
 				r7f_core::restore_subsystems();
+				r7f_need_redraw = true;
 				break;
 			case ALLEGRO_EVENT_DISPLAY_HALT_DRAWING:
 				if(r7f_timer)
@@ -201,6 +235,7 @@ namespace
 				{
 					al_start_timer(r7f_timer);
 				}
+				r7f_need_redraw = true;
 				break;
 			default:
 				break;
@@ -308,6 +343,7 @@ void r7f_event_handler(ALLEGRO_EVENT * event)
 			handle_timer();
 			break;
 		case ALLEGRO_EVENT_DISPLAY_RESIZE:
+		case ALLEGRO_EVENT_DISPLAY_EXPOSE:
 		case ALLEGRO_EVENT_DISPLAY_CLOSE:
 		case ALLEGRO_EVENT_DISPLAY_FOUND:
 		case ALLEGRO_EVENT_DISPLAY_HALT_DRAWING:
@@ -357,6 +393,7 @@ void r7f_render(bool flip)
 		if(r7f_display)
 		{
 			al_flip_display();
+			report_first_frame();
 		}
 		r7f_need_redraw = false;
 	}

@@ -62,45 +62,6 @@ private:
 	ALLEGRO_STATE state;
 };
 
-// Colour-keyed font images: magenta is the background, yellow separates the
-// glyph boxes and every other visible pixel is ink whose red value is its
-// coverage. Allegro's grabber wants transparent background and premultiplied
-// grey ink, with the separator colour kept as it is.
-void key_font_colours(ALLEGRO_BITMAP * image)
-{
-	if(!al_lock_bitmap(image, al_get_bitmap_format(image), ALLEGRO_LOCK_READWRITE))
-	{
-		return;
-	}
-	{
-		saved_state state(ALLEGRO_STATE_TARGET_BITMAP);
-		al_set_target_bitmap(image);
-		const int width = al_get_bitmap_width(image);
-		const int height = al_get_bitmap_height(image);
-		for(int y = 0; y < height; y++)
-		{
-			for(int x = 0; x < width; x++)
-			{
-				unsigned char r, g, b, a;
-				al_unmap_rgba(al_get_pixel(image, x, y), &r, &g, &b, &a);
-				if(r == 255 && g == 0 && b == 255)
-				{
-					al_put_pixel(x, y, al_map_rgba(0, 0, 0, 0));
-				}
-				else if((r == 255 && g == 255 && b == 0) || a == 0)
-				{
-					continue;
-				}
-				else
-				{
-					al_put_pixel(x, y, al_map_rgba(r, r, r, r));
-				}
-			}
-		}
-	}
-	al_unlock_bitmap(image);
-}
-
 bool is_truetype_name(const char * file_name)
 {
 	path_ptr path(al_create_path(file_name));
@@ -293,6 +254,51 @@ bool cut_glyphs(R7F_FONT * font, const std::vector<cell> & cells, int margin)
 
 }
 
+void r7f_key_font_color(unsigned char * r, unsigned char * g, unsigned char * b, unsigned char * a)
+{
+	if(*r == 255 && *g == 0 && *b == 255)
+	{
+		*r = *g = *b = *a = 0;  // the ground: fully transparent
+	}
+	else if((*r == 255 && *g == 255 && *b == 0) || *a == 0)
+	{
+		// the separator the grabber looks for, and pixels already transparent
+	}
+	else
+	{
+		*g = *b = *a = *r;  // white ink whose opacity is its red value, premultiplied
+	}
+}
+
+bool r7f_key_font_bitmap(ALLEGRO_BITMAP * bitmap)
+{
+	if(!bitmap)
+	{
+		return false;
+	}
+	// One lock in a byte order of our choosing (Allegro converts to and from
+	// the bitmap's own format) instead of a call per pixel: font sheets run to
+	// hundreds of thousands of pixels and start-up waits for them.
+	ALLEGRO_LOCKED_REGION * region = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READWRITE);
+	if(!region)
+	{
+		return false;
+	}
+	const int width = al_get_bitmap_width(bitmap);
+	const int height = al_get_bitmap_height(bitmap);
+	for(int y = 0; y < height; y++)
+	{
+		// Bytes in memory order R, G, B, A; the pitch may be negative.
+		unsigned char * pixel = static_cast<unsigned char *>(region->data) + static_cast<ptrdiff_t>(y) * region->pitch;
+		for(int x = 0; x < width; x++, pixel += 4)
+		{
+			r7f_key_font_color(&pixel[0], &pixel[1], &pixel[2], &pixel[3]);
+		}
+	}
+	al_unlock_bitmap(bitmap);
+	return true;
+}
+
 ALLEGRO_FONT * r7f_load_bitmap_font(const char * file_name)
 {
 	if(!file_name || !al_is_font_addon_initialized())
@@ -308,7 +314,7 @@ ALLEGRO_FONT * r7f_load_bitmap_font(const char * file_name)
 		{
 			return nullptr;
 		}
-		key_font_colours(image.get());
+		r7f_key_font_bitmap(image.get());
 	}
 	int range[2] = {BITMAP_FONT_FIRST, BITMAP_FONT_LAST};
 	return al_grab_font_from_bitmap(image.get(), 1, range);

@@ -74,6 +74,8 @@ struct R7F_TEXT_LINE_DATA
 
 // Fonts
 ALLEGRO_FONT * r7f_load_bitmap_font(const char * file_name);                // colour-keyed font image (magenta clear, yellow separators, red = coverage) as an Allegro font of characters 32-126; null on failure
+void r7f_key_font_color(unsigned char * r, unsigned char * g, unsigned char * b, unsigned char * a); // one pixel of the font colour key, in place: magenta to clear, yellow and clear pixels kept, other ink to white with red as opacity (premultiplied)
+bool r7f_key_font_bitmap(ALLEGRO_BITMAP * bitmap);                          // applies the font colour key to every pixel through one lock; false (pixels unchanged) when it cannot be locked
 R7F_FONT * r7f_generate_font(const char * file_name, int size, int flags);  // from a ".ttf" at size pixels, or from a colour-keyed font image (size unused); null on failure
 R7F_FONT * r7f_load_font(const char * file_name);                           // a font saved by r7f_save_font; null when either file is missing, malformed or a glyph lies off the page
 bool r7f_save_font(R7F_FONT * font, const char * file_name);                // page as file_name, settings beside it; false when either file could not be written

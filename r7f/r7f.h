@@ -3,12 +3,18 @@
 // Usage:
 //   r7f_initialize("Name", 640, 480, 60.0, logic, render, flags, data);
 //   r7f_run();       // calls logic() once per timer tick, render() when caught up
+// A frame is drawn after every tick unless the logic procedure sets
+// r7f_frame_unchanged to say that its tick changed nothing on screen; a resize,
+// an expose, a found display and a resumed display always bring a new frame.
 //   r7f_finish();
 // The application (or the window's close box) calls r7f_exit() to save the
 // settings and end r7f_run(). Everything here runs on the thread that calls
 // r7f_run(); nothing is locked. Globals live for the whole run. The input
 // state (r7f_key, the key buffer, the mouse and touch globals) is written by
 // the event handler and read by the logic procedure.
+// With the environment variable R7F_REPORT_FIRST_FRAME set, the first flipped
+// frame prints "first frame <seconds since the epoch>" on standard error, for
+// start-up benchmarks.
 #pragma once
 
 #include <allegro5/allegro.h>
@@ -37,6 +43,8 @@ struct R7F_VIEW;
 // Option slots, loaded from section "Options" of the settings file.
 #define R7F_MAX_OPTIONS 64
 #define R7F_OPTION_ALWAYS_CLEAR 0 // slot holding 1: clear the display before every frame
+
+#define R7F_REPORT_FIRST_FRAME_ENV "R7F_REPORT_FIRST_FRAME" // set: the first frame's time goes to stderr
 
 #define R7F_KEY_BUFFER_SIZE 256 // typed characters kept unread at most
 #define R7F_READ_KEY_LOWER 1    // r7f_read_key(): return 'A'-'Z' as 'a'-'z'
@@ -96,7 +104,8 @@ void r7f_setup_directories(const ALLEGRO_PATH * path); // create the directory a
 
 // Main loop globals
 extern bool r7f_quit;                          // ends r7f_run() at its next check
-extern bool r7f_need_redraw;                   // a tick ran since the last frame
+extern bool r7f_need_redraw;                   // a frame is due: a tick ran (or the display changed) since the last one
+extern bool r7f_frame_unchanged;               // set by the logic procedure: its tick changed nothing on screen, so it asks for no frame; cleared before every tick
 extern int r7f_halted;                         // 0 drawing, 1 halt asked, 2 halt acknowledged
 extern R7F_PROC r7f_queued_call_proc;          // the deferred call, or null
 extern void * r7f_queued_call_data;

@@ -37,23 +37,15 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # A private X display for the window tests.
-display_number=$((90 + RANDOM % 400))
-while [[ -e /tmp/.X11-unix/X$display_number || -e /tmp/.X$display_number-lock ]]; do
-    display_number=$((display_number + 1))
-done
-Xvfb ":$display_number" -screen 0 1280x720x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
+source "$root/scripts/private_display.sh"
+start_private_display 90 400 "$scratch/xvfb.log"
+xvfb_pid=$private_display_pid
 cleanup() {
     for f in "$root"/scripts/test.d/*.cleanup; do [[ -e "$f" ]] && source "$f"; done
     kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-export DISPLAY=":$display_number"
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
 
 # Per-subsystem set-up (a throwaway database server, fuzzing runs, ...).
 export VANTLE_ROOT="$root" VANTLE_BUILD="$build" VANTLE_SCRATCH="$scratch"

@@ -500,6 +500,46 @@ TEST(DictionaryCheck, GuessesMatchWholeWordsCaseSensitively)
     EXPECT_EQ(quib_dictionary_find_word(d.get(), "WATER"), 1);
 }
 
+// Guesses are looked up in an alphabetical index; whichever way the words
+// arrived (added, loaded, deleted, or written into the record by hand) every
+// word is found at its first index and nothing else is.
+TEST_F(DictionaryFiles, LookupFindsTheFirstIndexOfEveryWordHoweverTheListWasMade)
+{
+    dictionary_ptr added = make_dictionary({{"WATER", true}, {"ABCDE", false}, {"ZEBRA", true}, {"MANGO", false}, {"ABCDE", true}, {"AAAAA", false}});
+    ASSERT_TRUE(quib_save_dictionary(added.get(), path("words").c_str()));
+    dictionary_ptr loaded(quib_load_dictionary(path("words").c_str()));
+    ASSERT_NE(loaded, nullptr);
+    dictionary_ptr deleted = make_dictionary({{"QUIET", true}, {"WATER", true}, {"ABCDE", false}, {"ZEBRA", true}, {"MANGO", false}, {"ABCDE", true}, {"AAAAA", false}});
+    ASSERT_TRUE(quib_dictionary_delete_word(deleted.get(), 0));
+    // A record filled without the module's functions has no index yet.
+    dictionary_ptr by_hand(quib_create_dictionary());
+    for(const char * word : {"WATER", "ABCDE", "ZEBRA", "MANGO", "ABCDE", "AAAAA"})
+    {
+        std::memcpy(by_hand->word[by_hand->count++], word, QUIB_WORD_SIZE);
+    }
+    struct
+    {
+        const char * text;
+        int want;
+    } cases[] = {
+        {"WATER", 0}, {"ABCDE", 1}, {"ZEBRA", 2}, {"MANGO", 3}, {"AAAAA", 5},
+        {"AAAAB", -1}, {"A", -1}, {"", -1}, {"ZZZZZ", -1}, {"ZEBRAS", -1}, {"MANG", -1}, {"abcde", -1},
+    };
+    const QUIB_DICTIONARY * lists[] = {added.get(), loaded.get(), deleted.get(), by_hand.get()};
+    const char * names[] = {"added", "loaded", "deleted", "by hand"};
+    for(int l = 0; l < 4; l++)
+    {
+        for(const auto & c : cases)
+        {
+            EXPECT_EQ(quib_dictionary_find_word(lists[l], c.text), c.want) << names[l] << ", input: " << c.text;
+        }
+    }
+    // Words added after a load go into the index too.
+    ASSERT_EQ(quib_dictionary_add_word(loaded.get(), "BASIC", true), 6);
+    EXPECT_EQ(quib_dictionary_find_word(loaded.get(), "BASIC"), 6);
+    EXPECT_EQ(quib_dictionary_find_word(loaded.get(), "ABCDE"), 1);
+}
+
 TEST(DictionaryCheck, AddWordTakesOnlyFiveCapitalLetters)
 {
     dictionary_ptr d(quib_create_dictionary());

@@ -10,6 +10,7 @@ vantle_test(player_test SOURCES player_test.cpp LIBS vantle_game)
 vantle_test(highscore_test SOURCES highscore_test.cpp LIBS vantle_game)
 vantle_test(startup_test SOURCES startup_test.cpp LIBS vantle_game)
 vantle_test(command_line_test SOURCES command_line_test.cpp LIBS vantle_game)
+vantle_test(frame_test SOURCES frame_test.cpp LIBS vantle_game)
 # The whole start-up in a window, and the program run on damaged data copies.
 vantle_test(startup_display_test SOURCES startup_display_test.cpp LIBS vantle_game DISPLAY)
 if(TARGET vantle)

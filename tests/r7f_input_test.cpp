@@ -296,6 +296,58 @@ namespace
 		EXPECT_FALSE(r7f_need_redraw) << "a flipped frame clears the request";
 	}
 
+	void unchanged_tick(void *)
+	{
+		ticks++;
+		r7f_frame_unchanged = true;
+	}
+
+	// A tick whose logic says nothing changed asks for no frame; a tick after
+	// it that says nothing is back to the default. Display events that spoil
+	// or replace the picture ask for one whatever the logic said.
+	TEST_F(InputTest, FramesFollowChangesAndDisplayEvents)
+	{
+		struct Case
+		{
+			const char * name;
+			R7F_PROC logic;
+			ALLEGRO_EVENT_TYPE event;
+			bool want_frame;
+		};
+		const Case cases[] = {
+			{"tick, logic says unchanged", unchanged_tick, ALLEGRO_EVENT_TIMER, false},
+			{"tick, logic says nothing", count_tick, ALLEGRO_EVENT_TIMER, true},
+			{"expose", unchanged_tick, ALLEGRO_EVENT_DISPLAY_EXPOSE, true},
+			{"display found", unchanged_tick, ALLEGRO_EVENT_DISPLAY_FOUND, true},
+			{"drawing resumed", unchanged_tick, ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING, true},
+			{"key down", unchanged_tick, ALLEGRO_EVENT_KEY_DOWN, false},
+		};
+		for(const Case & c : cases)
+		{
+			r7f_need_redraw = false;
+			r7f_logic_proc = c.logic;
+			// A tick that changed nothing first: the flag it leaves must not
+			// carry over into the tick of the case.
+			ALLEGRO_EVENT before{};
+			before.type = ALLEGRO_EVENT_TIMER;
+			r7f_logic_proc = unchanged_tick;
+			send(before);
+			EXPECT_FALSE(r7f_need_redraw) << c.name;
+			r7f_logic_proc = c.logic;
+			ALLEGRO_EVENT event{};
+			event.type = c.event;
+			send(event);
+			EXPECT_EQ(r7f_need_redraw, c.want_frame) << c.name;
+		}
+		r7f_need_redraw = true;
+		r7f_logic_proc = unchanged_tick;
+		ALLEGRO_EVENT tick{};
+		tick.type = ALLEGRO_EVENT_TIMER;
+		send(tick);
+		EXPECT_TRUE(r7f_need_redraw) << "an unchanged tick keeps a frame that is still due";
+		r7f_halted = 0;
+	}
+
 	int custom_events = 0;
 	void custom_handler(ALLEGRO_EVENT *, void *)
 	{

@@ -23,6 +23,7 @@
 #include "game/highscore.h"
 #include "game/menu.h"
 #include "game/menu_proc.h"
+#include "game/sound_loader.h"
 #include "game/startup.h"
 #include "r7f/atlas.h"
 #include "r7f/r7f.h"
@@ -116,6 +117,10 @@ TEST(StartupDisplay, StartsWithoutSettingsAndShutsDownWritingTheFiles)
 	ASSERT_NE(quib_dictionary, nullptr);
 	EXPECT_GT(quib_dictionary->count, 0);
 	EXPECT_EQ(quib_menu[QUIB_MENU_MAIN].items, 5);
+	// The sounds are decoded in the background; the first sound played
+	// waits for them, so none is lost.
+	quib_play_sample(QUIB_SAMPLE_HOVER);
+	EXPECT_FALSE(quib_sound_loading_pending());
 	EXPECT_NE(quib_sample[QUIB_SAMPLE_CLICK], nullptr);
 	EXPECT_EQ(quib_sample[3], nullptr);
 

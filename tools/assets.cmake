@@ -22,7 +22,7 @@ find_file(VANTLE_FONT_DISPLAY_BOLD Play-Bold.ttf
   NO_DEFAULT_PATH REQUIRED)
 
 add_library(vantle_keyed_font STATIC ${CMAKE_CURRENT_SOURCE_DIR}/assets/keyed_font.cpp)
-target_link_libraries(vantle_keyed_font PUBLIC PkgConfig::ALLEGRO)
+target_link_libraries(vantle_keyed_font PUBLIC r7f PkgConfig::ALLEGRO)
 
 add_executable(art_preview ${CMAKE_CURRENT_SOURCE_DIR}/art_preview.cpp)
 target_link_libraries(art_preview PRIVATE vantle_keyed_font PkgConfig::ALLEGRO)

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "r7f/font.h"
+
 namespace vantle_assets {
 
 namespace {
@@ -12,29 +14,8 @@ struct BitmapDeleter {
 
 }  // namespace
 
-bool key_font_bitmap(ALLEGRO_BITMAP *bitmap) {
-  if (!bitmap) return false;
-  if (!al_lock_bitmap(bitmap, al_get_bitmap_format(bitmap), ALLEGRO_LOCK_READWRITE)) return false;
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-  al_set_target_bitmap(bitmap);
-  const int w = al_get_bitmap_width(bitmap), h = al_get_bitmap_height(bitmap);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      unsigned char r, g, b, a;
-      al_unmap_rgba(al_get_pixel(bitmap, x, y), &r, &g, &b, &a);
-      if (r == 255 && g == 0 && b == 255)
-        al_put_pixel(x, y, al_map_rgba(0, 0, 0, 0));
-      else if ((r == 255 && g == 255 && b == 0) || a == 0)
-        continue;  // the separator, and pixels that are already transparent
-      else
-        al_put_pixel(x, y, al_map_rgba(r, r, r, r));  // white, premultiplied, opacity = red
-    }
-  }
-  al_restore_state(&state);
-  al_unlock_bitmap(bitmap);
-  return true;
-}
+// The framework's key, so the tests and the preview see exactly what the game shows.
+bool key_font_bitmap(ALLEGRO_BITMAP *bitmap) { return r7f_key_font_bitmap(bitmap); }
 
 ALLEGRO_FONT *load_keyed_font(const char *filename) {
   ALLEGRO_STATE state;
