@@ -7,6 +7,7 @@
 
 #include "game/data.h"
 #include "game/menu.h"
+#include "game/message.h"
 #include "r7f/draw.h"
 #include "r7f/view.h"
 
@@ -19,6 +20,22 @@ ALLEGRO_COLOR alarm_color() { return al_map_rgba(255, 0, 0, 255); }
 ALLEGRO_COLOR input_color() { return al_map_rgba(255, 255, 0, 255); }
 
 const QUIB_PLAYER &shown_player() { return quib_player[0]; }
+
+// Messages go between the logo and the board, centred over the board's cells,
+// where they cover neither a cell nor the typed guess.
+constexpr float message_x = 439.0f;
+constexpr float message_y = 142.0f;
+
+void draw_game_message()
+{
+    if (quib_game_state == QUIB_GAME_STATE_SENDING) {
+        char line[QUIB_MESSAGE_SIZE];
+        quib_format_waiting(line, sizeof(line), QUIB_WAITING_SENDING, quib_logic_counter);
+        quib_draw_notice(message_x, message_y, line, 1.0f);
+    } else {
+        quib_message_draw(message_x, message_y);
+    }
+}
 
 // A text drawn as every text of the game screens is: its shadow first.
 void draw_shadowed_center(const ALLEGRO_FONT *font, float x, float y, float shadow_dx, float shadow_dy,
@@ -115,6 +132,10 @@ void quib_game_render(void)
 {
     const QUIB_BOARD_RENDER_OPTIONS options = {true, true, QUIB_STATE_GAME};
     quib_board_render(&options);
+    // Under the leaderboard screen the game is only a background.
+    if (quib_state == QUIB_STATE_GAME) {
+        draw_game_message();
+    }
 }
 
 void quib_board_render(const QUIB_BOARD_RENDER_OPTIONS *options)

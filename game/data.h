@@ -40,6 +40,7 @@ struct QUIB_DICTIONARY;
 #define QUIB_GAME_STATE_WRONG 8         // all letters evaluated, word not solved
 #define QUIB_GAME_STATE_BONUS_LETTER 9  // a bonus letter was requested
 #define QUIB_GAME_STATE_REVEAL 10       // the secret word is written into a row
+#define QUIB_GAME_STATE_SENDING 11      // the game is over; the score goes to the leaderboard server
 
 // Game modes and board cell marks.
 #define QUIB_GAME_MODE_NORMAL 0

@@ -5,7 +5,9 @@
 #include "game/data.h"
 #include "game/dictionary.h"
 #include "game/game.h"
+#include "game/leaderboard_fetch.h"
 #include "game/menu.h"
+#include "game/message.h"
 #include "game/player.h"
 #include "r7f/r7f.h"
 #include "r7net/leaderboard.h"
@@ -136,6 +138,33 @@ void show_game_over_menu()
 	quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
 }
 
+int find_own_entry(const R7NET_LEADERBOARD * board, const char * name, unsigned long encoded);
+
+// The answer to the end-of-game fetch: the leaderboard when the table came,
+// the game-over menu when it did not, and a word about what failed.
+void finish_sending(const QUIB_LEADERBOARD_FETCH_RESULT & result)
+{
+	QUIB_PLAYER & player = current_player();
+	if(!result.score_sent)
+	{
+		quib_show_message(QUIB_MESSAGE_SCORE_NOT_SENT);
+	}
+	else if(!result.table_loaded)
+	{
+		quib_show_message(QUIB_MESSAGE_LEADERBOARD_FAILED);
+	}
+	if(!result.table_loaded)
+	{
+		show_game_over_menu();
+		return;
+	}
+	// The leaderboard is drawn over the game as the reveal left it.
+	quib_game_state = QUIB_GAME_STATE_REVEAL;
+	quib_leaderboard_place = find_own_entry(quib_leaderboard, player.name, quib_encode_score(player.score));
+	quib_state = QUIB_STATE_LEADERBOARD;
+	quib_current_menu = QUIB_MENU_LEADERBOARD_GAME_OVER;
+}
+
 int find_own_entry(const R7NET_LEADERBOARD * board, const char * name, unsigned long encoded)
 {
 	int rows = board->entries < QUIB_LEADERBOARD_ENTRIES ? board->entries : QUIB_LEADERBOARD_ENTRIES;
@@ -212,6 +241,9 @@ void quib_game_mode_logic(void)
 		case QUIB_GAME_STATE_BONUS_LETTER:
 			bonus_letter();
 			break;
+		case QUIB_GAME_STATE_SENDING:
+			quib_game_sending_logic();
+			break;
 		default:
 			break;
 	}
@@ -222,44 +254,39 @@ void quib_game_end(void)
 	QUIB_PLAYER & player = current_player();
 	if(!quib_option[QUIB_OPTION_UPLOAD_SCORES])
 	{
+		quib_show_message(QUIB_MESSAGE_UPLOADING_OFF);
 		show_game_over_menu();
 		return;
 	}
-	// The requests block; with the timer stopped no ticks pile up meanwhile.
-	if(r7f_timer)
+	// The game's own request comes first; a table still loading for the title
+	// is no longer wanted.
+	quib_leaderboard_fetch_abandon();
+	if(!quib_leaderboard_fetch_start(player.name, player.score))
 	{
-		al_stop_timer(r7f_timer);
-	}
-	char insert_url[QUIB_LEADERBOARD_URL_SIZE];
-	char query_url[QUIB_LEADERBOARD_URL_SIZE];
-	bool have_urls = quib_leaderboard_address(QUIB_LEADERBOARD_INSERT_PATH, insert_url, sizeof(insert_url)) &&
-		quib_leaderboard_address(QUIB_LEADERBOARD_QUERY_PATH, query_url, sizeof(query_url));
-	unsigned long encoded = quib_encode_score(player.score);
-	if(have_urls)
-	{
-		r7net_upload_score(insert_url, QUIB_LEADERBOARD_GAME, QUIB_LEADERBOARD_VERSION, QUIB_LEADERBOARD_MODE,
-			QUIB_LEADERBOARD_OPTION, player.name, encoded, nullptr);
-	}
-	r7net_destroy_leaderboard(quib_leaderboard);
-	quib_leaderboard = nullptr;
-	if(have_urls)
-	{
-		quib_leaderboard = r7net_get_leaderboard(query_url, QUIB_LEADERBOARD_GAME, QUIB_LEADERBOARD_VERSION,
-			QUIB_LEADERBOARD_MODE, QUIB_LEADERBOARD_OPTION, QUIB_LEADERBOARD_ENTRIES, false);
-	}
-	if(!quib_leaderboard)
-	{
+		r7net_destroy_leaderboard(quib_leaderboard);
+		quib_leaderboard = nullptr;
+		quib_show_message(QUIB_MESSAGE_SCORE_NOT_SENT);
 		show_game_over_menu();
+		return;
 	}
-	else
+	quib_game_state = QUIB_GAME_STATE_SENDING;
+}
+
+void quib_game_sending_logic(void)
+{
+	if(quib_game_state != QUIB_GAME_STATE_SENDING)
 	{
-		quib_leaderboard_place = find_own_entry(quib_leaderboard, player.name, encoded);
-		quib_state = QUIB_STATE_LEADERBOARD;
-		quib_current_menu = QUIB_MENU_LEADERBOARD_GAME_OVER;
+		return;
 	}
-	if(r7f_timer)
+	QUIB_LEADERBOARD_FETCH_RESULT result = quib_leaderboard_fetch_poll();
+	if(result.status == QUIB_LEADERBOARD_FETCH_DONE)
 	{
-		al_start_timer(r7f_timer);
+		finish_sending(result);
+	}
+	else if(result.status == QUIB_LEADERBOARD_FETCH_IDLE)
+	{
+		// The fetch was dropped elsewhere: the game ends as without a server.
+		show_game_over_menu();
 	}
 }
 

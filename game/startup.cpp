@@ -17,6 +17,7 @@
 #include "game/leaderboard.h"
 #include "game/menu.h"
 #include "game/menu_proc.h"
+#include "game/message.h"
 #include "game/player.h"
 #include "game/title.h"
 #include "game/tutorial.h"
@@ -274,6 +275,7 @@ void app_logic(void * data)
 		quib_player_name_entry_key(r7f_read_key(0));
 	}
 	run_state_logic(quib_state);
+	quib_message_logic();
 	quib_logic_counter++;
 }
 

@@ -1,0 +1,42 @@
+// message.h - short lines that tell the player what just happened ("Not in
+// the word list", "Score not sent", ...) and the "still waiting" line shown
+// while the leaderboard server is asked.
+//
+// Usage: quib_show_message(text) puts a line up for QUIB_MESSAGE_TICKS logic
+// ticks; app_logic calls quib_message_logic once per tick to count it down, and
+// the screens draw it with quib_message_draw at a place of their choosing. A
+// new message replaces the one shown. Messages only inform: they take no
+// input and stop no clock. The state is plain globals, so anything that
+// decides whether the picture changed can read them. Main thread only.
+#pragma once
+
+#define QUIB_MESSAGE_SIZE 64
+#define QUIB_MESSAGE_TICKS 150       // 2.5 seconds at 60 ticks a second
+#define QUIB_MESSAGE_FADE_TICKS 20   // the last ticks fade the line out
+#define QUIB_WAITING_DOT_TICKS 15    // one more dot of the waiting line every quarter second
+#define QUIB_WAITING_DOTS 3
+
+// What the player is told about the leaderboard server.
+#define QUIB_MESSAGE_UPLOADING_OFF "Score not sent: uploading is off"
+#define QUIB_MESSAGE_SCORE_NOT_SENT "Score not sent: server failed"
+#define QUIB_MESSAGE_LEADERBOARD_FAILED "Leaderboard could not be loaded"
+#define QUIB_WAITING_SENDING "Sending your score"
+#define QUIB_WAITING_LOADING "Loading the leaderboard"
+
+extern char quib_message_text[QUIB_MESSAGE_SIZE];  // the line shown; empty when none
+extern int quib_message_ticks;                      // ticks left to show it; 0 when none
+
+// Messages
+void quib_show_message(const char *text);   // shows text (cut to fit) for QUIB_MESSAGE_TICKS
+void quib_clear_message(void);              // takes the line down at once
+void quib_message_logic(void);              // one tick: counts the shown line down
+float quib_message_opacity(int ticks_left); // 1 while shown, falling to 0 over the last QUIB_MESSAGE_FADE_TICKS
+
+// The waiting line, e.g. "Sending your score" with 0 to 3 dots after it, the
+// dots cycling with the tick count so the player sees the game is alive.
+void quib_format_waiting(char *out, int out_size, const char *text, int logic_counter);
+
+// Drawing: the line centred on x with its top at y, over a dark band that
+// keeps it readable on any background. Nothing is drawn when no line is up.
+void quib_message_draw(float x, float y);
+void quib_draw_notice(float x, float y, const char *text, float opacity); // any line in the message style
