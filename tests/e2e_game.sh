@@ -5,9 +5,12 @@
 # blinking, Play Again, Exit, the whole tutorial, the options toggle, the
 # leaderboard from the title, and Quit. Then checks what the player relies on:
 # the settings, the high score and dictionary state files, and the score stored
-# by the leaderboard server.
+# by the leaderboard server. Names and guesses are typed at full speed, and a
+# guess typed ahead during an evaluation must solve the word. Last, a game ends
+# against a server that never answers: the game keeps ticking while it waits,
+# and a window close ends it within seconds with the high score intact.
 #
-# Usage: e2e_game.sh <vantle> <e2e_words> <e2e_watch> <vantle-server>
+# Usage: e2e_game.sh <vantle> <e2e_words> <e2e_watch> <vantle-server> <e2e_close> <e2e_silent_server>
 # Needs DISPLAY (an X server without a window manager), xdotool and ImageMagick.
 # Runs in throwaway per-user directories; E2E_SHOTS=<dir> keeps the screenshots.
 set -euo pipefail
@@ -16,6 +19,8 @@ game=$1
 words=$2
 watch=$3
 server=$4
+close_window=$5
+silent_server=$6
 build=$(cd "$(dirname "$game")" && pwd)
 source_root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -27,6 +32,7 @@ note() { echo "e2e: [${SECONDS}s] $*"; }
 
 [[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY"
 [[ -x "$server" ]] || fail "no leaderboard server executable: '$server'"
+[[ -x "$close_window" && -x "$silent_server" ]] || fail "no e2e_close or e2e_silent_server"
 for tool in xdotool import convert curl; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
@@ -36,9 +42,11 @@ shots=${E2E_SHOTS:-$work/shots}
 mkdir -p "$shots"
 game_pid=""
 server_pid=""
+silent_pid=""
 cleanup() {
     [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
     [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+    [[ -n "$silent_pid" ]] && kill "$silent_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     if [[ -s "$work/game.log" ]]; then
         echo "--- game output" >&2
@@ -149,9 +157,8 @@ click_until() {
     done
 }
 
-# The game reads one typed character per tick from a last-in first-out buffer,
-# so characters are sent well apart.
-type_text() { xdotool type --delay 150 "$1"; sleep 0.3; }
+# Typed at full speed: the game keeps every key in the order it was typed.
+type_text() { xdotool type --delay 0 "$1"; sleep 0.3; }
 press_key() { xdotool key --delay 150 "$@"; sleep 0.3; }
 
 # changed_from <image> <geometry>: the last screenshot differs from the image in
@@ -213,27 +220,31 @@ note "first secret word $secret, guess $guess (column $present_column present)"
 # --- Start -----------------------------------------------------------------------------
 # Under the sanitizers the game's exit status also tells whether it leaked.
 cat "$source_root/tests/lsan.supp" "$source_root/tests/e2e_lsan.supp" >"$work/lsan.supp" 2>/dev/null || true
-(cd "$build" && LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0" \
-    VANTLE_LEADERBOARD_URL="$base" exec "$game") >"$work/game.log" 2>&1 &
-game_pid=$!
-
-end=$((SECONDS + 60))
-while [[ -z "$wid" ]]; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game did not start"
-    (( SECONDS < end )) || fail "no game window"
-    # Allegro also makes a small helper window; the game's carries the title.
-    for candidate in $(xdotool search --pid "$game_pid" --name Vantle 2>/dev/null || true); do
-        if [[ $(xdotool getwindowname "$candidate" 2>/dev/null) == Vantle ]]; then
-            wid=$candidate
-        fi
+# start_game <leaderboard server base>: runs the game and finds its window.
+start_game() {
+    (cd "$build" && LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0" \
+        VANTLE_LEADERBOARD_URL="$1" exec "$game") >"$work/game.log" 2>&1 &
+    game_pid=$!
+    wid=""
+    local end=$((SECONDS + 60)) candidate
+    while [[ -z "$wid" ]]; do
+        kill -0 "$game_pid" 2>/dev/null || fail "the game did not start"
+        (( SECONDS < end )) || fail "no game window"
+        # Allegro also makes a small helper window; the game's carries the title.
+        for candidate in $(xdotool search --pid "$game_pid" --name Vantle 2>/dev/null || true); do
+            if [[ $(xdotool getwindowname "$candidate" 2>/dev/null) == Vantle ]]; then
+                wid=$candidate
+            fi
+        done
+        sleep 0.1
     done
-    sleep 0.1
-done
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-win_x=$X
-win_y=$Y
-(( WIDTH == 640 && HEIGHT == 480 )) || fail "window is ${WIDTH}x${HEIGHT}, expected 640x480"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    win_x=$X
+    win_y=$Y
+    (( WIDTH == 640 && HEIGHT == 480 )) || fail "window is ${WIDTH}x${HEIGHT}, expected 640x480"
+}
+start_game "$base"
 
 # A spot of the background between the statistics and the board, below every
 # message box and clear of every menu: the title's fade-in and the tutorial's
@@ -279,27 +290,40 @@ type_text "${guess,,}"
 guess_shown() { ! guess_empty; }
 wait_for "the typed guess under \"Guess\"" 10 guess_shown
 shot guess_typed
-press_key Return
+# Enter, and at once the secret and Enter again, all while the first guess is
+# still being evaluated: the keys wait and then form the next guess as typed.
+xdotool key Return
+xdotool type --delay 0 "${secret,,}"
+xdotool key Return
 mark_h=$(convert "$build/data/graphics/right.pcx" -format %h info:)
 right_color=$(image_pixel "$build/data/graphics/right.pcx" 3 $((mark_h / 2)))
 present_color=$(image_pixel "$build/data/graphics/right2.pcx" 3 $((mark_h / 2)))
 cell_mark_x() { echo $((327 + 56 * $1 - 30 + 3)); }
-mark_y=$((166 + 5 + mark_h / 2))
-present_marked() { close_to "$(pixel "$(cell_mark_x "$present_column")" $mark_y)" "$present_color" 12; }
+mark_y() { echo $((166 + 56 * $1 + 5 + mark_h / 2)); }
+present_marked() { close_to "$(pixel "$(cell_mark_x "$present_column")" "$(mark_y 0)")" "$present_color" 12; }
 wait_for "the present mark in column $present_column" 10 present_marked
-close_to "$(pixel "$(cell_mark_x 0)" $mark_y)" "$right_color" 12 ||
-    fail "column 0 of row 0 shows $(pixel "$(cell_mark_x 0)" $mark_y), not the right mark $right_color"
-wait_for "the next row" 10 clock_white
+close_to "$(pixel "$(cell_mark_x 0)" "$(mark_y 0)")" "$right_color" 12 ||
+    fail "column 0 of row 0 shows $(pixel "$(cell_mark_x 0)" "$(mark_y 0)"), not the right mark $right_color"
 shot game_marks
 note "game: right and present marks seen"
+row_solved() {
+    local column
+    for column in 0 1 2 3 4; do
+        close_to "$(pixel "$(cell_mark_x $column)" "$(mark_y 1)")" "$right_color" 12 || return 1
+    done
+}
+wait_for "the guess typed ahead to solve $secret in row 1" 10 row_solved
+shot game_solved
+note "game: the guess typed ahead solved the word"
+wait_for "the next word" 10 clock_white
 
-# Tab: a hint fills a letter of the next row and spends one hint.
+# Tab: a hint fills a letter of the new word's first row and spends one hint.
 cp "$last" "$work/before_hint.png"
 press_key Tab
 hint_shown() {
     local hints row
     hints=$(compare -fuzz 2% -metric AE -extract 120x12+96+228 "$work/before_hint.png" "$last" null: 2>&1 || true)
-    row=$(compare -fuzz 2% -metric AE -extract 280x56+296+222 "$work/before_hint.png" "$last" null: 2>&1 || true)
+    row=$(compare -fuzz 2% -metric AE -extract 280x56+296+166 "$work/before_hint.png" "$last" null: 2>&1 || true)
     (( ${hints%% *} > 0 && ${row%% *} > 0 ))
 }
 wait_for "the hint" 10 hint_shown
@@ -346,7 +370,7 @@ multiplier=$(sed -n 's/^#define QUIB_SCORE_MULTIPLIER \([0-9]*\).*/\1/p' "$sourc
 offset=$(sed -n 's/^#define QUIB_SCORE_OFFSET \([0-9]*\).*/\1/p' "$source_root/game/data.h")
 answer=$(curl -fs "$query") || fail "the leaderboard server does not answer"
 grep -q "name: e2e tester" <<<"$answer" || fail "the server holds no score for e2e tester: $answer"
-grep -q "score: $((0 * multiplier + offset))" <<<"$answer" || fail "the stored score is not 0: $answer"
+grep -q "score: $((25 * multiplier + offset))" <<<"$answer" || fail "the stored score is not 25: $answer"
 note "server: stored the score of e2e tester"
 
 # Play Again starts a new game at once; Exit Game slides back to the title.
@@ -425,4 +449,52 @@ grep -Eq '^Upload Scores ?= ?No$' "$settings" || fail "settings.ini lacks the up
 [[ $(stat -c %s "$data_dir/vantle.highscore" 2>/dev/null) == 4 ]] || fail "no 4-byte high score file"
 [[ -f "$state_file" ]] || fail "no dictionary state file"
 ! cmp -s "$state_file" "$work/state.before" || fail "the dictionary state file was not updated"
+[[ $(od -An -tu4 "$data_dir/vantle.highscore" | tr -d ' ') == 25 ]] || fail "the high score file does not hold 25"
+
+# --- A leaderboard server that never answers -------------------------------------------------
+"$silent_server" >"$work/silent.port" &
+silent_pid=$!
+for _ in $(seq 50); do
+    [[ -s "$work/silent.port" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/silent.port" ]] || fail "the silent server did not start"
+sed -i -E 's/^Upload Scores ?= ?No$/Upload Scores = Yes/' "$settings"
+start_game "http://127.0.0.1:$(cat "$work/silent.port")"
+wait_for "the title" 60 main_menu_shown
+click_until "the name entry" 20 320 240 name_menu_shown
+press_key Return
+wait_for "the game's clock" 15 clock_white
+lose_every_chance
+# While the score is sent the waiting line's dots keep moving: the logic ticks
+# and the frames go on. The line sits between the logo and the board.
+waiting_box=300x28+289+141
+waiting_shown() { has_color 289 141 300 28 $white && ! has_color 60 380 200 26 $pale_yellow; }
+wait_for "the waiting line" 30 waiting_shown
+shot waiting
+cp "$last" "$work/waiting.png"
+moved() {
+    local n
+    n=$(compare -metric AE -extract "$waiting_box" "$work/waiting.png" "$last" null: 2>&1 || true)
+    (( ${n%% *} > 4 ))
+}
+for step in 1 2 3; do
+    wait_for "the waiting line to move ($step)" 10 moved
+    cp "$last" "$work/waiting.png"
+done
+note "silent server: the game ticks on while it waits"
+# The window's close box while the request hangs.
+"$close_window" "$wid" || fail "could not ask the window to close"
+closed_at=$SECONDS
+status=0
+while kill -0 "$game_pid" 2>/dev/null; do
+    (( SECONDS - closed_at <= 5 )) || fail "the game did not end within 5 s of a window close while waiting"
+    sleep 0.05
+done
+wait "$game_pid" || status=$?
+game_pid=""
+(( status == 0 )) || fail "the game exited with status $status after a window close"
+[[ $(od -An -tu4 "$data_dir/vantle.highscore" | tr -d ' ') == 25 ]] || fail "the high score file was damaged by the close"
+grep -Eq '^Upload Scores ?= ?Yes$' "$settings" || fail "settings.ini lost the upload option: $(cat "$settings")"
+note "silent server: a window close ended the game in $((SECONDS - closed_at)) s with the high score intact"
 note "all checks passed"
