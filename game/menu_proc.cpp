@@ -137,7 +137,9 @@ void quib_menu_proc_main_start_game(void)
 	quib_game_start(QUIB_GAME_MODE_NORMAL);
 	place_game_screen_off(3);
 	quib_state = QUIB_STATE_GAME_IN;
-	if(!quib_player_name_is_printable(quib_player[0].name))
+	// A name of spaces alone would be uploaded and shown as a blank.
+	quib_trim_player_name(quib_player[0].name);
+	if(!quib_player_name_is_printable(quib_player[0].name) || !quib_player[0].name[0])
 	{
 		quib_set_player_name(&quib_player[0], QUIB_DEFAULT_PLAYER_NAME);
 	}

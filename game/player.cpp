@@ -66,6 +66,26 @@ bool quib_player_name_is_printable(const char * name)
 	return false;
 }
 
+void quib_trim_player_name(char * name)
+{
+	if(!name)
+	{
+		return;
+	}
+	size_t length = strnlen(name, QUIB_PLAYER_NAME_SIZE - 1);
+	size_t first = 0;
+	while(first < length && name[first] == ' ')
+	{
+		first++;
+	}
+	while(length > first && name[length - 1] == ' ')
+	{
+		length--;
+	}
+	std::memmove(name, name + first, length - first);
+	name[length - first] = 0;
+}
+
 bool quib_player_name_entry_key(int character)
 {
 	if(character == 0)
