@@ -26,6 +26,9 @@ constexpr int BOARD_Z_OUT = -640;
 constexpr int BOARD_STEP = 20;
 constexpr int SLIDING_GAME_MENUS = 3; // in-game menus 0-2 move with the statistics
 
+// The best score before this game, so its end can say whether it was beaten.
+int high_score_at_start = 0;
+
 QUIB_PLAYER & current_player()
 {
 	return quib_player[quib_current_player];
@@ -66,6 +69,8 @@ void wrong()
 	// Every row is used: the word is lost and, after a pause, revealed in the
 	// bottom row that the shift has emptied.
 	player.chances--;
+	quib_tell_outcome(QUIB_OUTCOME_OUT_OF_ROWS, quib_word, 0, false);
+	quib_flash_lost_chance();
 	quib_game_shift_board_up();
 	quib_play_sample(QUIB_SAMPLE_INCORRECT);
 	quib_game_state = QUIB_GAME_STATE_REVEAL;
@@ -81,6 +86,7 @@ void invalid()
 {
 	QUIB_PLAYER & player = current_player();
 	player.chances--;
+	quib_flash_lost_chance();
 	if(player.chances > 0)
 	{
 		player.current_guess--;
@@ -126,7 +132,16 @@ void bonus_letter()
 			quib_play_sample(QUIB_SAMPLE_HINT);
 			quib_game_clock = QUIB_GAME_CLOCK_TICKS;
 			player.hints--;
+			quib_tell_outcome(QUIB_OUTCOME_HINT_GIVEN, nullptr, player.hints, false);
 		}
+		else
+		{
+			quib_tell_outcome(QUIB_OUTCOME_NO_HINT_POSSIBLE, nullptr, 0, false);
+		}
+	}
+	else
+	{
+		quib_tell_outcome(QUIB_OUTCOME_NO_HINTS_LEFT, nullptr, 0, false);
 	}
 	quib_game_state = QUIB_GAME_STATE_ENTRY;
 	quib_game_ticker = 0;
@@ -145,6 +160,19 @@ int find_own_entry(const R7NET_LEADERBOARD * board, const char * name, unsigned 
 void finish_sending(const QUIB_LEADERBOARD_FETCH_RESULT & result)
 {
 	QUIB_PLAYER & player = current_player();
+	if(result.table_loaded)
+	{
+		// The leaderboard is drawn over the game as the reveal left it.
+		quib_game_state = QUIB_GAME_STATE_REVEAL;
+		quib_leaderboard_place = find_own_entry(quib_leaderboard, player.name, quib_encode_score(player.score));
+		quib_state = QUIB_STATE_LEADERBOARD;
+		quib_current_menu = QUIB_MENU_LEADERBOARD_GAME_OVER;
+	}
+	else
+	{
+		show_game_over_menu();
+	}
+	// Told on the screen the player now sees.
 	if(!result.score_sent)
 	{
 		quib_show_message(QUIB_MESSAGE_SCORE_NOT_SENT);
@@ -153,16 +181,6 @@ void finish_sending(const QUIB_LEADERBOARD_FETCH_RESULT & result)
 	{
 		quib_show_message(QUIB_MESSAGE_LEADERBOARD_FAILED);
 	}
-	if(!result.table_loaded)
-	{
-		show_game_over_menu();
-		return;
-	}
-	// The leaderboard is drawn over the game as the reveal left it.
-	quib_game_state = QUIB_GAME_STATE_REVEAL;
-	quib_leaderboard_place = find_own_entry(quib_leaderboard, player.name, quib_encode_score(player.score));
-	quib_state = QUIB_STATE_LEADERBOARD;
-	quib_current_menu = QUIB_MENU_LEADERBOARD_GAME_OVER;
 }
 
 int find_own_entry(const R7NET_LEADERBOARD * board, const char * name, unsigned long encoded)
@@ -204,6 +222,7 @@ void quib_game_reset_for_start(int mode)
 void quib_game_start(int mode)
 {
 	quib_game_reset_for_start(mode);
+	high_score_at_start = quib_high_score;
 	std::memset(quib_word, 0, sizeof(quib_word));
 	int index = quib_dictionary_choose_word(quib_dictionary);
 	if(quib_dictionary && index >= 0 && index < quib_dictionary->count && index < QUIB_DICTIONARY_MAX_WORDS)
@@ -288,6 +307,11 @@ void quib_game_sending_logic(void)
 		// The fetch was dropped elsewhere: the game ends as without a server.
 		show_game_over_menu();
 	}
+}
+
+bool quib_game_beat_high_score(void)
+{
+	return current_player().score > 0 && current_player().score > high_score_at_start;
 }
 
 void quib_game_transition_in_logic(void)

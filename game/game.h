@@ -39,4 +39,5 @@ void quib_game_enter_guess(void);           // what Enter does: evaluation of th
 
 // End of a game
 void quib_game_end(void);                   // game-over menu, or starts the upload and query (QUIB_GAME_STATE_SENDING)
+bool quib_game_beat_high_score(void);      // the running game's score is above the best score it started with
 void quib_game_sending_logic(void);         // once the answer is in: the leaderboard screen, or the game-over menu

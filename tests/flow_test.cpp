@@ -38,7 +38,7 @@ const char * const PREPARED_AFTER_TOWER = "W..ER";
 
 class FlowTest : public GameTest
 {
-protected:
+public:
 	void SetUp() override
 	{
 		GameTest::SetUp();
@@ -241,6 +241,154 @@ TEST_F(FlowTest, BonusLetterWithoutHintsLeftOnlyReturnsToEntry)
 	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
 	EXPECT_EQ(quib_game_is_correct[1], 0);
 	EXPECT_EQ(requests(QUIB_SAMPLE_HINT), 0u);
+}
+
+// Every outcome of play puts its line up on the game screen, and each lost
+// chance flashes where the chances are shown.
+TEST_F(FlowTest, EachOutcomeIsToldOnTheGameScreen)
+{
+	struct Case
+	{
+		const char * what;
+		void (*play)(FlowTest &);
+		const char * message;
+		bool chance_lost;
+	};
+	const Case cases[] = {
+		{"unknown word", [](FlowTest &) { guess("QQQQQ"); }, "Not in the word list", true},
+		{"short guess", [](FlowTest &) { guess("WAT"); }, "Too few letters", true},
+		{"time-out", [](FlowTest & t) { t.time_out(); }, "Time is up! It was WATER", true},
+		{"rows used up", [](FlowTest & t) { t.wrong_guesses(5); }, "Out of rows! It was WATER", true},
+		{"solved", [](FlowTest &) { guess("WATER"); }, "Solved! +25", false},
+		{"hint", [](FlowTest &) { press(9); }, "Hint given: 4 left", false},
+		{"no hints", [](FlowTest &) { quib_player[0].hints = 0; press(9); }, "No hints left", false},
+		{"last letter",
+			[](FlowTest &) {
+				std::memset(quib_game_is_correct, 1, sizeof(quib_game_is_correct));
+				quib_game_is_correct[3] = 0;
+				press(9);
+			},
+			"No hint for the last letter", false},
+	};
+	for(const Case & c : cases)
+	{
+		SetUp();
+		quib_clear_message();
+		quib_chance_flash_ticks = 0;
+		c.play(*this);
+		EXPECT_STREQ(quib_message_text, c.message) << c.what;
+		EXPECT_EQ(quib_message_screen, QUIB_STATE_GAME) << c.what;
+		EXPECT_EQ(quib_chance_flash_ticks > 0, c.chance_lost) << c.what;
+		TearDown();
+	}
+}
+
+// A message only informs: the clock runs and typing goes on while it shows.
+TEST_F(FlowTest, AMessageNeitherStopsTheClockNorTakesKeys)
+{
+	guess("QQQQQ");
+	ASSERT_GT(quib_message_ticks, 0);
+	ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+	int clock = quib_game_clock;
+	type("WAT");
+	EXPECT_EQ(quib_game_clock, clock - 3);
+	EXPECT_STREQ(player().guess, "WAT");
+	for(int i = 0; i < QUIB_MESSAGE_TICKS; i++)
+	{
+		quib_message_logic();
+	}
+	EXPECT_EQ(quib_message_ticks, 0);
+	EXPECT_STREQ(quib_message_text, "");
+}
+
+TEST(OutcomeMessage, EachOutcomeHasItsLine)
+{
+	struct Case
+	{
+		int outcome;
+		const char * word;
+		int value;
+		bool flag;
+		const char * want;
+	};
+	const Case cases[] = {
+		{QUIB_OUTCOME_NOT_A_WORD, nullptr, 0, false, "Not in the word list"},
+		{QUIB_OUTCOME_TOO_FEW_LETTERS, nullptr, 0, false, "Too few letters"},
+		{QUIB_OUTCOME_TIME_UP, "WATER", 0, false, "Time is up! It was WATER"},
+		{QUIB_OUTCOME_TIME_UP, "WATERFALL", 0, false, "Time is up! It was WATER"},  // never more than a word
+		{QUIB_OUTCOME_TIME_UP, nullptr, 0, false, "Time is up! It was "},
+		{QUIB_OUTCOME_OUT_OF_ROWS, "LOTUS", 0, false, "Out of rows! It was LOTUS"},
+		{QUIB_OUTCOME_SOLVED, nullptr, 25, false, "Solved! +25"},
+		{QUIB_OUTCOME_HINT_GIVEN, nullptr, 0, false, "Hint given: 0 left"},
+		{QUIB_OUTCOME_NO_HINTS_LEFT, nullptr, 0, false, "No hints left"},
+		{QUIB_OUTCOME_NO_HINT_POSSIBLE, nullptr, 0, false, "No hint for the last letter"},
+		{QUIB_OUTCOME_GAME_OVER, nullptr, 75, false, "Final score: 75"},
+		{QUIB_OUTCOME_GAME_OVER, nullptr, 75, true, "New high score: 75"},
+		{0, nullptr, 0, false, ""},
+		{99, nullptr, 0, false, ""},
+	};
+	for(const Case & c : cases)
+	{
+		char line[QUIB_MESSAGE_SIZE] = "stale";
+		quib_outcome_message(line, sizeof(line), c.outcome, c.word, c.value, c.flag);
+		EXPECT_STREQ(line, c.want) << "outcome " << c.outcome;
+	}
+	char tiny[8];
+	quib_outcome_message(tiny, sizeof(tiny), QUIB_OUTCOME_NOT_A_WORD, nullptr, 0, false);
+	EXPECT_STREQ(tiny, "Not in ") << "cut to the buffer";
+}
+
+TEST(WaitingLine, DotsCycleWithTheTicksAndKeepTheLineWidth)
+{
+	struct Case
+	{
+		int counter;
+		const char * want;
+	};
+	const Case cases[] = {
+		{0, "Wait   "}, {QUIB_WAITING_DOT_TICKS - 1, "Wait   "}, {QUIB_WAITING_DOT_TICKS, "Wait.  "},
+		{2 * QUIB_WAITING_DOT_TICKS, "Wait.. "}, {3 * QUIB_WAITING_DOT_TICKS, "Wait..."},
+		{4 * QUIB_WAITING_DOT_TICKS, "Wait   "}, {-5, "Wait   "},
+	};
+	for(const Case & c : cases)
+	{
+		char line[QUIB_MESSAGE_SIZE];
+		quib_format_waiting(line, sizeof(line), "Wait", c.counter);
+		EXPECT_STREQ(line, c.want) << "tick " << c.counter;
+	}
+}
+
+TEST(ChanceFlash, BlinksFromLitForItsWholeTime)
+{
+	EXPECT_TRUE(quib_chance_flash_on(QUIB_CHANCE_FLASH_TICKS));
+	EXPECT_FALSE(quib_chance_flash_on(0));
+	int lit = 0;
+	int dark = 0;
+	for(int t = 1; t <= QUIB_CHANCE_FLASH_TICKS; t++)
+	{
+		(quib_chance_flash_on(t) ? lit : dark)++;
+	}
+	EXPECT_GT(lit, 0);
+	EXPECT_GT(dark, 0);
+}
+
+// The game-over line says whether this game beat the best score it started with.
+TEST_F(FlowTest, GameOverKnowsWhetherTheHighScoreWasBeaten)
+{
+	struct Case
+	{
+		int high_before;
+		int score;
+		bool beaten;
+	};
+	const Case cases[] = {{0, 0, false}, {0, 25, true}, {50, 25, false}, {25, 25, false}, {25, 50, true}};
+	for(const Case & c : cases)
+	{
+		quib_high_score = c.high_before;
+		quib_game_start(QUIB_GAME_MODE_NORMAL);
+		player().score = c.score;
+		EXPECT_EQ(quib_game_beat_high_score(), c.beaten) << "high " << c.high_before << " score " << c.score;
+	}
 }
 
 TEST_F(FlowTest, UseHintMenuItemRequestsABonusLetter)
@@ -564,7 +712,8 @@ TEST_F(GameEndTest, UploadingOnSendsTheEncodedScoreAndShowsTheLeaderboard)
 	EXPECT_EQ(quib_state, QUIB_STATE_LEADERBOARD);
 	EXPECT_EQ(quib_current_menu, QUIB_MENU_LEADERBOARD_GAME_OVER);
 	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
-	EXPECT_EQ(quib_message_ticks, 0) << quib_message_text;
+	EXPECT_STRNE(quib_message_text, QUIB_MESSAGE_SCORE_NOT_SENT);
+	EXPECT_STRNE(quib_message_text, QUIB_MESSAGE_LEADERBOARD_FAILED);
 }
 
 TEST_F(GameEndTest, AScoreOfZeroIsUploadedAndAMissingEntryMarksNoRow)
