@@ -120,6 +120,8 @@ void draw_board_letters()
 // where they cover neither a cell nor the typed guess.
 constexpr float message_x = 439.0f;
 constexpr float message_y = 142.0f;
+// The leave question needs two lines; the first goes over the logo's tagline.
+constexpr float leave_question_y = 114.0f;
 
 // The chances and hints as pips in the margin right of the board, big enough
 // to read at a glance; the count lines in the statistics stay as they are.
@@ -180,7 +182,10 @@ void draw_game_over()
 
 void draw_game_message()
 {
-    if (quib_game_state == QUIB_GAME_STATE_SENDING) {
+    if (quib_leave_prompt) {
+        quib_draw_notice(message_x, leave_question_y, QUIB_LEAVE_QUESTION, 1.0f);
+        quib_draw_notice(message_x, message_y, QUIB_LEAVE_ANSWERS, 1.0f);
+    } else if (quib_game_state == QUIB_GAME_STATE_SENDING) {
         char line[QUIB_MESSAGE_SIZE];
         quib_format_waiting(line, sizeof(line), QUIB_WAITING_SENDING, quib_logic_counter);
         quib_draw_notice(message_x, message_y, line, 1.0f);

@@ -170,6 +170,7 @@ extern unsigned int quib_sample_requests[QUIB_SAMPLES]; // times each sound was 
 extern int quib_text_buffer_state;     // 1 while the player-name entry takes keys
 extern int quib_text_buffer_pos;       // insertion point in the name (= its length)
 extern int quib_mouse_clicked;         // a click was handled during the current press
+extern int quib_leave_prompt;          // 1 while "Leave this game?" waits for Enter or Escape; the clock runs on
 extern int quib_logic_counter;         // logic ticks since start
 extern float quib_title_logo_z;        // depth of the title logo, from -640 to 0
 extern R7NET_LEADERBOARD * quib_leaderboard;  // last downloaded leaderboard, or null

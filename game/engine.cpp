@@ -121,6 +121,11 @@ void entry_tick()
 		quib_game_check_current_guess = player.current_guess;
 		return;
 	}
+	// While "Leave this game?" is asked, typed keys wait for the answer.
+	if(quib_leave_prompt)
+	{
+		return;
+	}
 	player.key = (char)r7f_read_key(R7F_READ_KEY_UPPER);
 	type_key(player, (unsigned char)player.key);
 }

@@ -210,6 +210,7 @@ void quib_game_reset_for_start(int mode)
 		quib_reset_player(&player);
 	}
 	quib_current_game_menu = QUIB_GAME_MENU_PLAY;
+	quib_leave_prompt = 0;
 	quib_game_settings.mode = mode;
 	quib_game_settings.players = 1;
 	quib_player[0].chances = QUIB_GAME_START_CHANCES;

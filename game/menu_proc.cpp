@@ -239,6 +239,7 @@ void quib_menu_proc_game_main_quit(void)
 {
 	// A score still on its way is sent all the same; only its table is not shown.
 	quib_leaderboard_fetch_abandon();
+	quib_leave_prompt = 0;
 	quib_play_sample(QUIB_SAMPLE_CLICK);
 	quib_state = QUIB_STATE_GAME_OUT;
 }

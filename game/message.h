@@ -20,6 +20,8 @@
 #define QUIB_MESSAGE_UPLOADING_OFF "Score not sent: uploading is off"
 #define QUIB_MESSAGE_SCORE_NOT_SENT "Score not sent: server failed"
 #define QUIB_MESSAGE_LEADERBOARD_FAILED "Leaderboard could not be loaded"
+#define QUIB_LEAVE_QUESTION "Leave this game?"
+#define QUIB_LEAVE_ANSWERS "Enter: leave    Escape: stay"
 #define QUIB_WAITING_SENDING "Sending your score"
 #define QUIB_WAITING_LOADING "Loading the leaderboard"
 

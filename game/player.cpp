@@ -120,7 +120,12 @@ bool quib_player_name_entry_key(int character)
 	}
 	else if(character == KEY_ENTER)
 	{
-		quib_menu_proc_main_start_game();
+		// Enter starts the game unless the arrows chose another item.
+		if(!quib_menu_selected_by_keys(&quib_menu[QUIB_MENU_PLAYER_NAME]) ||
+			!quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_ENTER, true))
+		{
+			quib_menu_proc_main_start_game();
+		}
 	}
 	else if(is_printable(character))
 	{

@@ -14,6 +14,7 @@
 #include "game/dictionary.h"
 #include "game/game.h"
 #include "game/highscore.h"
+#include "game/keyboard.h"
 #include "game/leaderboard.h"
 #include "game/menu.h"
 #include "game/menu_proc.h"
@@ -245,6 +246,7 @@ bool quib_initialize(void)
 	quib_image[QUIB_IMAGE_LOADING] = nullptr;
 	quib_read_settings();
 	std::srand((unsigned int)std::time(nullptr));
+	r7f_set_event_handler(quib_keyboard_event_handler);
 	return true;
 }
 
@@ -274,6 +276,7 @@ void app_logic(void * data)
 	{
 		quib_player_name_entry_key(r7f_read_key(0));
 	}
+	quib_keyboard_logic();
 	run_state_logic(quib_state);
 	quib_message_logic();
 	quib_logic_counter++;

@@ -7,6 +7,7 @@ vantle_test(engine_test SOURCES engine_test.cpp LIBS vantle_game)
 vantle_test(flow_test SOURCES flow_test.cpp LIBS vantle_game PkgConfig::HTTPLIB)
 vantle_test(game_menu_test SOURCES game_menu_test.cpp LIBS vantle_game)
 vantle_test(player_test SOURCES player_test.cpp LIBS vantle_game)
+vantle_test(keyboard_test SOURCES keyboard_test.cpp LIBS vantle_game)
 vantle_test(highscore_test SOURCES highscore_test.cpp LIBS vantle_game)
 vantle_test(startup_test SOURCES startup_test.cpp LIBS vantle_game)
 # The whole start-up in a window, and the program run on damaged data copies.
