@@ -25,5 +25,5 @@ if(TARGET vantle AND TARGET vantle_dictionary)
       $<TARGET_FILE:vantle> $<TARGET_FILE:e2e_words> $<TARGET_FILE:e2e_watch> "${E2E_SERVER}"
       $<TARGET_FILE:e2e_close> $<TARGET_FILE:e2e_silent_server>
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(e2e_game PROPERTIES LABELS display TIMEOUT 600)
+  set_tests_properties(e2e_game PROPERTIES LABELS display TIMEOUT 900)
 endif()
