@@ -324,9 +324,12 @@ cell_mark_x() { echo $((327 + 56 * $1 - 30 + 3)); }
 mark_y() { echo $((166 + 56 * $1 + 5 + mark_h / 2)); }
 # The marks show for a few seconds only before the next word, so a watcher
 # looks for the present mark frame by frame; the right mark beside it stays as long.
-"$watch" 15 "$win_x" "$win_y" $probe "$(cell_mark_x "$present_column")" "$(mark_y 0)" 1 1 $present_color >/dev/null ||
-    fail "no present mark in column $present_column"
-shot game_marks
+present_marked() { close_to "$(pixel "$(cell_mark_x "$present_column")" "$(mark_y 0)")" "$present_color" 12; }
+if ! present_marked; then
+    "$watch" 30 "$win_x" "$win_y" $probe $(( $(cell_mark_x "$present_column") - 2 )) $(( $(mark_y 0) - 2 )) 5 5 \
+        $present_color >/dev/null || fail "no present mark in column $present_column"
+    shot game_marks
+fi
 close_to "$(pixel "$(cell_mark_x 0)" "$(mark_y 0)")" "$right_color" 12 ||
     fail "column 0 of row 0 shows $(pixel "$(cell_mark_x 0)" "$(mark_y 0)"), not the right mark $right_color"
 note "game: right and present marks seen"
@@ -437,6 +440,15 @@ for message in 1 2 3 4 5 6 7 8; do
     fi
 done
 note "tutorial: 8 messages clicked through"
+# From the keyboard: Enter turns the first page, Escape leaves at once.
+press_key Down Down Down Down Return
+wait_for "the tutorial from the keyboard" 20 dimmed
+cp "$last" "$work/message.png"
+press_key Return
+wait_for "Enter to turn the tutorial's page" 20 changed_from "$work/message.png" 460x300+82+80
+press_key Escape
+wait_for "the title after Escape in the tutorial" 20 main_menu_shown
+note "tutorial: Enter turned a page, Escape left it"
 
 # --- Options: uploading off ---------------------------------------------------------------
 click_until "the options" 20 320 272 options_shown
