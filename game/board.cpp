@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include <allegro5/allegro_font.h>
+#include <allegro5/allegro_primitives.h>
 
 #include "game/data.h"
+#include "game/game.h"
 #include "game/menu.h"
+#include "game/message.h"
 #include "r7f/draw.h"
 #include "r7f/view.h"
 
@@ -15,6 +18,9 @@ namespace {
 // The typed guess and the clock at 5 seconds and less.
 ALLEGRO_COLOR guess_color() { return al_map_rgba(255, 255, 0, 255); }
 ALLEGRO_COLOR alarm_color() { return al_map_rgba(255, 0, 0, 255); }
+// A lost chance, and the pips of chances and hints already spent.
+ALLEGRO_COLOR flash_color() { return al_map_rgba(255, 64, 64, 255); }
+ALLEGRO_COLOR spent_pip_color() { return al_map_rgba(0, 0, 0, 110); }
 // Input fields of the title's menus.
 ALLEGRO_COLOR input_color() { return al_map_rgba(255, 255, 0, 255); }
 
@@ -29,7 +35,7 @@ void draw_shadowed_center(const ALLEGRO_FONT *font, float x, float y, float shad
 }
 
 // "Hints: 5" centred on x as one text although label and number differ in colour.
-void draw_counter_line(float x, float y, const char *label, int value)
+void draw_counter_line(float x, float y, const char *label, int value, ALLEGRO_COLOR value_color)
 {
     const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT10];
     char whole[64];
@@ -42,7 +48,7 @@ void draw_counter_line(float x, float y, const char *label, int value)
     quib_draw_text(font, left + 1, y + 1, quib_board_shadow_color(), label);
     quib_draw_text(font, left, y, quib_board_label_color(), label);
     quib_draw_text(font, left + w - n + 1, y + 1, quib_board_shadow_color(), number);
-    quib_draw_text(font, left + w - n, y, quib_board_value_color(), number);
+    quib_draw_text(font, left + w - n, y, value_color, number);
 }
 
 void draw_statistics()
@@ -53,8 +59,9 @@ void draw_statistics()
     draw_shadowed_center(font, x, 170, 2, 2, quib_board_label_color(), "Score");
     std::snprintf(text, sizeof(text), "%04d", shown_player().score);
     draw_shadowed_center(font, x, 194, 2, 2, quib_board_value_color(), text);
-    draw_counter_line(x, 230, "Hints:", shown_player().hints);
-    draw_counter_line(x, 242, "Chances:", shown_player().chances);
+    draw_counter_line(x, 230, "Hints:", shown_player().hints, quib_board_value_color());
+    draw_counter_line(x, 242, "Chances:", shown_player().chances,
+                      quib_chance_flash_on(quib_chance_flash_ticks) ? flash_color() : quib_board_value_color());
     draw_shadowed_center(font, x, 264, 2, 2, quib_board_label_color(), "High");
     std::snprintf(text, sizeof(text), "%04d", quib_high_score);
     draw_shadowed_center(font, x, 288, 2, 2, quib_board_value_color(), text);
@@ -109,12 +116,96 @@ void draw_board_letters()
     }
 }
 
+// Messages go between the logo and the board, centred over the board's cells,
+// where they cover neither a cell nor the typed guess.
+constexpr float message_x = 439.0f;
+constexpr float message_y = 142.0f;
+// The leave question needs two lines; the first goes over the logo's tagline.
+constexpr float leave_question_y = 114.0f;
+
+// The chances and hints as pips in the margin right of the board, big enough
+// to read at a glance; the count lines in the statistics stay as they are.
+constexpr float pip_column_x = 611.0f;
+constexpr float pip_size = 14.0f;
+constexpr float pip_step = 18.0f;
+constexpr float chances_label_y = 176.0f;
+constexpr float hints_label_y = 296.0f;
+constexpr float pip_gap_below_label = 14.0f;
+constexpr int pips_shown = 5;
+constexpr float game_over_title_y = 316.0f;
+constexpr float game_over_line_y = 342.0f;
+
+
+void draw_pips(float label_y, const char *label, int value, ALLEGRO_COLOR full, bool flash)
+{
+    const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT10];
+    draw_shadowed_center(font, pip_column_x, label_y, 1, 1, flash ? flash_color() : quib_board_label_color(), label);
+    al_hold_bitmap_drawing(false);
+    for (int i = 0; i < pips_shown; i++) {
+        const float top = label_y + pip_gap_below_label + pip_step * static_cast<float>(i);
+        const float left = pip_column_x - pip_size / 2;
+        // Pips empty from the top, so the ones left sit together at the bottom.
+        const bool kept = i >= pips_shown - value;
+        al_draw_filled_rectangle(left + 2, top + 2, left + pip_size + 2, top + pip_size + 2, quib_board_shadow_color());
+        al_draw_filled_rectangle(left, top, left + pip_size, top + pip_size, kept ? full : spent_pip_color());
+        if (flash && i == pips_shown - value - 1) {
+            al_draw_filled_rectangle(left, top, left + pip_size, top + pip_size, flash_color());
+        }
+    }
+    al_hold_bitmap_drawing(true);
+}
+
+void draw_pip_column()
+{
+    // They belong to the board and come with it once it has slid into place.
+    if (quib_game_board_z != 0) {
+        return;
+    }
+    const bool flash = quib_chance_flash_on(quib_chance_flash_ticks);
+    draw_pips(chances_label_y, "Chances", shown_player().chances, quib_board_label_color(), flash);
+    draw_pips(hints_label_y, "Hints", shown_player().hints, quib_board_item_color(), false);
+}
+
+void draw_game_over()
+{
+    if (quib_game_state != QUIB_GAME_STATE_OVER) {
+        return;
+    }
+    const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT20];
+    const float x = static_cast<float>(quib_game_stats_x);
+    const bool beaten = quib_game_beat_high_score();
+    char line[QUIB_MESSAGE_SIZE];
+    quib_outcome_message(line, sizeof(line), QUIB_OUTCOME_GAME_OVER, nullptr, shown_player().score, beaten);
+    draw_shadowed_center(font, x, game_over_title_y, 2, 2, quib_board_label_color(), QUIB_GAME_OVER_TITLE);
+    draw_shadowed_center(font, x, game_over_line_y, 2, 2, beaten ? guess_color() : quib_board_value_color(), line);
+}
+
+void draw_game_message()
+{
+    if (quib_leave_prompt) {
+        quib_draw_notice(message_x, leave_question_y, QUIB_LEAVE_QUESTION, 1.0f);
+        quib_draw_notice(message_x, message_y, QUIB_LEAVE_ANSWERS, 1.0f);
+    } else if (quib_game_state == QUIB_GAME_STATE_SENDING) {
+        char line[QUIB_MESSAGE_SIZE];
+        quib_format_waiting(line, sizeof(line), QUIB_WAITING_SENDING, quib_logic_counter);
+        quib_draw_notice(message_x, message_y, line, 1.0f);
+    } else {
+        quib_message_draw(message_x, message_y);
+    }
+}
+
 } // namespace
 
 void quib_game_render(void)
 {
     const QUIB_BOARD_RENDER_OPTIONS options = {true, true, QUIB_STATE_GAME};
     quib_board_render(&options);
+    draw_pip_column();
+    // Under the leaderboard screen the game is only a background.
+    if (quib_state == QUIB_STATE_GAME) {
+        draw_game_over();
+        draw_game_message();
+    }
 }
 
 void quib_board_render(const QUIB_BOARD_RENDER_OPTIONS *options)

@@ -48,6 +48,7 @@ unsigned int quib_sample_requests[QUIB_SAMPLES];
 int quib_text_buffer_state = 0;
 int quib_text_buffer_pos = 0;
 int quib_mouse_clicked = 0;
+int quib_leave_prompt = 0;
 int quib_logic_counter = 0;
 float quib_title_logo_z = -640.0f;
 R7NET_LEADERBOARD * quib_leaderboard = nullptr;

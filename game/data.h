@@ -42,6 +42,7 @@ struct QUIB_DICTIONARY;
 #define QUIB_GAME_STATE_WRONG 8         // all letters evaluated, word not solved
 #define QUIB_GAME_STATE_BONUS_LETTER 9  // a bonus letter was requested
 #define QUIB_GAME_STATE_REVEAL 10       // the secret word is written into a row
+#define QUIB_GAME_STATE_SENDING 11      // the game is over; the score goes to the leaderboard server
 
 // Game modes and board cell marks.
 #define QUIB_GAME_MODE_NORMAL 0
@@ -166,6 +167,7 @@ extern unsigned int quib_sample_requests[QUIB_SAMPLES]; // times each sound was 
 extern int quib_text_buffer_state;     // 1 while the player-name entry takes keys
 extern int quib_text_buffer_pos;       // insertion point in the name (= its length)
 extern int quib_mouse_clicked;         // a click was handled during the current press
+extern int quib_leave_prompt;          // 1 while "Leave this game?" waits for Enter or Escape; the clock runs on
 extern int quib_logic_counter;         // logic ticks since start
 extern float quib_title_logo_z;        // depth of the title logo, from -640 to 0
 extern R7NET_LEADERBOARD * quib_leaderboard;  // last downloaded leaderboard, or null

@@ -6,6 +6,7 @@
 #include "game/dictionary.h"
 #include "game/game.h"
 #include "game/menu_proc.h"
+#include "game/message.h"
 #include "r7f/r7f.h"
 
 namespace
@@ -115,7 +116,14 @@ void entry_tick()
 		quib_play_sample(QUIB_SAMPLE_INCORRECT);
 		quib_game_state = QUIB_GAME_STATE_REVEAL;
 		player.chances--;
+		quib_tell_outcome(QUIB_OUTCOME_TIME_UP, quib_word, 0, false);
+		quib_flash_lost_chance();
 		quib_game_check_current_guess = player.current_guess;
+		return;
+	}
+	// While "Leave this game?" is asked, typed keys wait for the answer.
+	if(quib_leave_prompt)
+	{
 		return;
 	}
 	player.key = (char)r7f_read_key(R7F_READ_KEY_UPPER);
@@ -162,6 +170,8 @@ void check_tick()
 	int column = quib_game_check_pos;
 	if(column == 0 && !quib_dictionary_check_word(quib_dictionary, player.guess))
 	{
+		bool short_guess = strnlen(player.guess, QUIB_PLAYER_GUESS_SIZE) < QUIB_WORD_LENGTH;
+		quib_tell_outcome(short_guess ? QUIB_OUTCOME_TOO_FEW_LETTERS : QUIB_OUTCOME_NOT_A_WORD, nullptr, 0, false);
 		clear_guess(player);
 		quib_play_sample(QUIB_SAMPLE_INCORRECT);
 		quib_game_state = QUIB_GAME_STATE_INVALID;
@@ -202,6 +212,7 @@ void check_tick()
 		quib_game_state = QUIB_GAME_STATE_SOLVED;
 		quib_game_ticker = 0;
 		player.score += QUIB_GAME_SOLVED_POINTS;
+		quib_tell_outcome(QUIB_OUTCOME_SOLVED, nullptr, QUIB_GAME_SOLVED_POINTS, false);
 	}
 }
 

@@ -5,7 +5,9 @@
 #include "game/data.h"
 #include "game/dictionary.h"
 #include "game/game.h"
+#include "game/leaderboard_fetch.h"
 #include "game/menu.h"
+#include "game/message.h"
 #include "game/player.h"
 #include "r7f/r7f.h"
 #include "r7net/leaderboard.h"
@@ -23,6 +25,9 @@ constexpr int BOARD_Z_IN = 0;
 constexpr int BOARD_Z_OUT = -640;
 constexpr int BOARD_STEP = 20;
 constexpr int SLIDING_GAME_MENUS = 3; // in-game menus 0-2 move with the statistics
+
+// The best score before this game, so its end can say whether it was beaten.
+int high_score_at_start = 0;
 
 QUIB_PLAYER & current_player()
 {
@@ -64,6 +69,8 @@ void wrong()
 	// Every row is used: the word is lost and, after a pause, revealed in the
 	// bottom row that the shift has emptied.
 	player.chances--;
+	quib_tell_outcome(QUIB_OUTCOME_OUT_OF_ROWS, quib_word, 0, false);
+	quib_flash_lost_chance();
 	quib_game_shift_board_up();
 	quib_play_sample(QUIB_SAMPLE_INCORRECT);
 	quib_game_state = QUIB_GAME_STATE_REVEAL;
@@ -79,6 +86,7 @@ void invalid()
 {
 	QUIB_PLAYER & player = current_player();
 	player.chances--;
+	quib_flash_lost_chance();
 	if(player.chances > 0)
 	{
 		player.current_guess--;
@@ -124,7 +132,16 @@ void bonus_letter()
 			quib_play_sample(QUIB_SAMPLE_HINT);
 			quib_game_clock = QUIB_GAME_CLOCK_TICKS;
 			player.hints--;
+			quib_tell_outcome(QUIB_OUTCOME_HINT_GIVEN, nullptr, player.hints, false);
 		}
+		else
+		{
+			quib_tell_outcome(QUIB_OUTCOME_NO_HINT_POSSIBLE, nullptr, 0, false);
+		}
+	}
+	else
+	{
+		quib_tell_outcome(QUIB_OUTCOME_NO_HINTS_LEFT, nullptr, 0, false);
 	}
 	quib_game_state = QUIB_GAME_STATE_ENTRY;
 	quib_game_ticker = 0;
@@ -134,6 +151,36 @@ void show_game_over_menu()
 {
 	quib_game_state = QUIB_GAME_STATE_OVER;
 	quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
+}
+
+int find_own_entry(const R7NET_LEADERBOARD * board, const char * name, unsigned long encoded);
+
+// The answer to the end-of-game fetch: the leaderboard when the table came,
+// the game-over menu when it did not, and a word about what failed.
+void finish_sending(const QUIB_LEADERBOARD_FETCH_RESULT & result)
+{
+	QUIB_PLAYER & player = current_player();
+	if(result.table_loaded)
+	{
+		// The leaderboard is drawn over the game as the reveal left it.
+		quib_game_state = QUIB_GAME_STATE_REVEAL;
+		quib_leaderboard_place = find_own_entry(quib_leaderboard, player.name, quib_encode_score(player.score));
+		quib_state = QUIB_STATE_LEADERBOARD;
+		quib_current_menu = QUIB_MENU_LEADERBOARD_GAME_OVER;
+	}
+	else
+	{
+		show_game_over_menu();
+	}
+	// Told on the screen the player now sees.
+	if(!result.score_sent)
+	{
+		quib_show_message(QUIB_MESSAGE_SCORE_NOT_SENT);
+	}
+	else if(!result.table_loaded)
+	{
+		quib_show_message(QUIB_MESSAGE_LEADERBOARD_FAILED);
+	}
 }
 
 int find_own_entry(const R7NET_LEADERBOARD * board, const char * name, unsigned long encoded)
@@ -163,6 +210,7 @@ void quib_game_reset_for_start(int mode)
 		quib_reset_player(&player);
 	}
 	quib_current_game_menu = QUIB_GAME_MENU_PLAY;
+	quib_leave_prompt = 0;
 	quib_game_settings.mode = mode;
 	quib_game_settings.players = 1;
 	quib_player[0].chances = QUIB_GAME_START_CHANCES;
@@ -175,6 +223,7 @@ void quib_game_reset_for_start(int mode)
 void quib_game_start(int mode)
 {
 	quib_game_reset_for_start(mode);
+	high_score_at_start = quib_high_score;
 	std::memset(quib_word, 0, sizeof(quib_word));
 	int index = quib_dictionary_choose_word(quib_dictionary);
 	if(quib_dictionary && index >= 0 && index < quib_dictionary->count && index < QUIB_DICTIONARY_MAX_WORDS)
@@ -212,6 +261,9 @@ void quib_game_mode_logic(void)
 		case QUIB_GAME_STATE_BONUS_LETTER:
 			bonus_letter();
 			break;
+		case QUIB_GAME_STATE_SENDING:
+			quib_game_sending_logic();
+			break;
 		default:
 			break;
 	}
@@ -222,45 +274,45 @@ void quib_game_end(void)
 	QUIB_PLAYER & player = current_player();
 	if(!quib_option[QUIB_OPTION_UPLOAD_SCORES])
 	{
+		quib_show_message(QUIB_MESSAGE_UPLOADING_OFF);
 		show_game_over_menu();
 		return;
 	}
-	// The requests block; with the timer stopped no ticks pile up meanwhile.
-	if(r7f_timer)
+	// The game's own request comes first; a table still loading for the title
+	// is no longer wanted.
+	quib_leaderboard_fetch_abandon();
+	if(!quib_leaderboard_fetch_start(player.name, player.score))
 	{
-		al_stop_timer(r7f_timer);
+		r7net_destroy_leaderboard(quib_leaderboard);
+		quib_leaderboard = nullptr;
+		quib_show_message(QUIB_MESSAGE_SCORE_NOT_SENT);
+		show_game_over_menu();
+		return;
 	}
-	char insert_url[QUIB_LEADERBOARD_URL_SIZE];
-	char query_url[QUIB_LEADERBOARD_URL_SIZE];
-	bool have_urls = quib_leaderboard_address(QUIB_LEADERBOARD_INSERT_PATH, insert_url, sizeof(insert_url)) &&
-		quib_leaderboard_address(QUIB_LEADERBOARD_QUERY_PATH, query_url, sizeof(query_url));
-	unsigned long encoded = quib_encode_score(player.score);
-	if(have_urls)
+	quib_game_state = QUIB_GAME_STATE_SENDING;
+}
+
+void quib_game_sending_logic(void)
+{
+	if(quib_game_state != QUIB_GAME_STATE_SENDING)
 	{
-		r7net_upload_score(insert_url, QUIB_LEADERBOARD_GAME, QUIB_LEADERBOARD_VERSION, QUIB_LEADERBOARD_MODE,
-			QUIB_LEADERBOARD_OPTION, player.name, encoded, nullptr);
+		return;
 	}
-	r7net_destroy_leaderboard(quib_leaderboard);
-	quib_leaderboard = nullptr;
-	if(have_urls)
+	QUIB_LEADERBOARD_FETCH_RESULT result = quib_leaderboard_fetch_poll();
+	if(result.status == QUIB_LEADERBOARD_FETCH_DONE)
 	{
-		quib_leaderboard = r7net_get_leaderboard(query_url, QUIB_LEADERBOARD_GAME, QUIB_LEADERBOARD_VERSION,
-			QUIB_LEADERBOARD_MODE, QUIB_LEADERBOARD_OPTION, QUIB_LEADERBOARD_ENTRIES, false);
+		finish_sending(result);
 	}
-	if(!quib_leaderboard)
+	else if(result.status == QUIB_LEADERBOARD_FETCH_IDLE)
 	{
+		// The fetch was dropped elsewhere: the game ends as without a server.
 		show_game_over_menu();
 	}
-	else
-	{
-		quib_leaderboard_place = find_own_entry(quib_leaderboard, player.name, encoded);
-		quib_state = QUIB_STATE_LEADERBOARD;
-		quib_current_menu = QUIB_MENU_LEADERBOARD_GAME_OVER;
-	}
-	if(r7f_timer)
-	{
-		al_start_timer(r7f_timer);
-	}
+}
+
+bool quib_game_beat_high_score(void)
+{
+	return current_player().score > 0 && current_player().score > high_score_at_start;
 }
 
 void quib_game_transition_in_logic(void)

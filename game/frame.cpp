@@ -10,8 +10,11 @@
 
 #include "game/board.h"
 #include "game/data.h"
+#include "game/game.h"
 #include "game/leaderboard.h"
+#include "game/leaderboard_fetch.h"
 #include "game/menu.h"
+#include "game/message.h"
 #include "game/tutorial.h"
 
 namespace
@@ -84,6 +87,7 @@ void describe_menu(FrameKey & key, const QUIB_MENU * menus, int index)
 	key.add(menu.x);
 	key.add(menu.y);
 	key.add(menu.hover);
+	key.add(quib_menu_selected_by_keys(&menu));
 	key.add(menu.items);
 	for(int i = 0; i < menu.items && i < QUIB_MENU_MAX_ITEMS; i++)
 	{
@@ -119,6 +123,13 @@ void describe_board(FrameKey & key, int play_state)
 	key.add(player.hints);
 	key.add(player.chances);
 	key.add(quib_high_score);
+	key.add(quib_chance_flash_on(quib_chance_flash_ticks));
+	// The game-over block, the waiting line and the leave question replace
+	// parts of the statistics and the message line.
+	key.add(quib_game_state == QUIB_GAME_STATE_OVER);
+	key.add(quib_game_state == QUIB_GAME_STATE_OVER && quib_game_beat_high_score());
+	key.add(quib_game_state == QUIB_GAME_STATE_SENDING);
+	key.add(quib_leave_prompt);
 	const bool guess_shown = quib_game_state != QUIB_GAME_STATE_OVER && quib_current_game_menu != QUIB_GAME_MENU_GAME_OVER;
 	key.add(guess_shown);
 	if(guess_shown)
@@ -195,6 +206,28 @@ void describe_leaderboard(FrameKey & key)
 		}
 		key.add(quib_leaderboard_row_highlighted(i, quib_leaderboard_place, quib_logic_counter));
 	}
+	key.add(quib_leaderboard_place);
+}
+
+// What every screen may show on top: the message line as it fades, and the
+// dots of a waiting line.
+void describe_overlays(FrameKey & key)
+{
+	const bool message_shown = quib_message_ticks > 0 && quib_message_screen == quib_state;
+	key.add(message_shown);
+	if(message_shown)
+	{
+		key.add_text(quib_message_text);
+		key.add(quib_message_opacity(quib_message_ticks));
+	}
+	const bool waiting = quib_leaderboard_fetch_waiting();
+	key.add(waiting);
+	if(waiting)
+	{
+		char dots[QUIB_MESSAGE_SIZE];
+		quib_format_waiting(dots, sizeof(dots), "", quib_logic_counter);
+		key.add_text(dots);
+	}
 }
 
 void describe_screen(FrameKey & key)
@@ -211,8 +244,9 @@ void describe_screen(FrameKey & key)
 		case QUIB_STATE_TUTORIAL:
 		case QUIB_STATE_TUTORIAL_IN: describe_tutorial(key); break;
 		case QUIB_STATE_LEADERBOARD: describe_leaderboard(key); break;
-		default: break;  // no screen: nothing is drawn
+		default: return;  // no screen: nothing is drawn
 	}
+	describe_overlays(key);
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 // per tick in QUIB_STATE_GAME, and quib_game_transition_out_logic on the way
 // out. Nothing here draws, so the engine and the rules run without a display.
 // At the end of a game with uploading on, the upload and the leaderboard query
-// block the main thread; the framework's logic timer is stopped meanwhile.
+// run on a worker (leaderboard_fetch.h) while the game screen keeps ticking in
+// QUIB_GAME_STATE_SENDING; quib_game_mode_logic picks up the answer.
 #pragma once
 
 // Timings of the engine, in logic ticks.
@@ -37,4 +38,6 @@ void quib_game_begin_word(const char * word); // the next secret word: board cle
 void quib_game_enter_guess(void);           // what Enter does: evaluation of the typed guess begins
 
 // End of a game
-void quib_game_end(void);                   // game-over menu, or upload, query and the leaderboard screen
+void quib_game_end(void);                   // game-over menu, or starts the upload and query (QUIB_GAME_STATE_SENDING)
+bool quib_game_beat_high_score(void);      // the running game's score is above the best score it started with
+void quib_game_sending_logic(void);         // once the answer is in: the leaderboard screen, or the game-over menu

@@ -14,6 +14,12 @@ int quib_current_game_menu = QUIB_GAME_MENU_PLAY;
 namespace
 {
 
+// The menu whose hover the keys set last, and where the mouse was then: until
+// the mouse moves, its position does not take the selection back.
+const QUIB_MENU * keyboard_menu = nullptr;
+float keyboard_mouse_x = 0.0f;
+float keyboard_mouse_y = 0.0f;
+
 void copy_text(char * destination, size_t size, const char * source)
 {
 	if(!source)
@@ -55,6 +61,11 @@ int line_height(const QUIB_MENU_ITEM & item)
 // Recomputes the hovered item and plays the hover sound when it changed.
 void update_hover(QUIB_MENU * menu, bool static_items)
 {
+	if(quib_menu_selected_by_keys(menu))
+	{
+		return;
+	}
+	keyboard_menu = nullptr;
 	int previous = menu->hover;
 	menu->hover = -1;
 	int hovered = quib_menu_item_at(menu, r7f_mouse_x, r7f_mouse_y, static_items);
@@ -83,6 +94,42 @@ void open_child_menu(QUIB_MENU * menus, int * current, int child)
 	}
 	*current = child;
 	menus[child].hover = -1;
+}
+
+// What a click on the hovered item does, in either variant.
+void activate_hovered(QUIB_MENU * menus, int * current, bool title_variant)
+{
+	QUIB_MENU * menu = &menus[*current];
+	const QUIB_MENU_ITEM & item = menu->item[menu->hover];
+	if(title_variant)
+	{
+		if(item.proc)
+		{
+			quib_play_sample(QUIB_SAMPLE_CLICK);
+			item.proc();
+		}
+		else if(item.child_menu != -1)
+		{
+			quib_play_sample(QUIB_SAMPLE_CLICK);
+			open_child_menu(menus, current, item.child_menu);
+		}
+		return;
+	}
+	QUIB_MENU_PROC proc = item.proc;
+	if(proc)
+	{
+		proc();
+	}
+	// The procedure may have switched menus; follow the child of whatever is
+	// hovered in the menu that is current now.
+	if(valid_menu_index(*current))
+	{
+		QUIB_MENU * now = &menus[*current];
+		if(valid_item(now, now->hover) && now->item[now->hover].child_menu != -1)
+		{
+			open_child_menu(menus, current, now->item[now->hover].child_menu);
+		}
+	}
 }
 
 } // namespace
@@ -207,17 +254,7 @@ void quib_menu_title_logic(QUIB_MENU * menus, int * current)
 	{
 		return;
 	}
-	const QUIB_MENU_ITEM & item = menu->item[menu->hover];
-	if(item.proc)
-	{
-		quib_play_sample(QUIB_SAMPLE_CLICK);
-		item.proc();
-	}
-	else if(item.child_menu != -1)
-	{
-		quib_play_sample(QUIB_SAMPLE_CLICK);
-		open_child_menu(menus, current, item.child_menu);
-	}
+	activate_hovered(menus, current, true);
 	quib_mouse_clicked = 1;
 }
 
@@ -233,22 +270,72 @@ void quib_menu_screen_logic(QUIB_MENU * menus, int * current)
 	{
 		return;
 	}
-	QUIB_MENU_PROC proc = menu->item[menu->hover].proc;
-	if(proc)
+	activate_hovered(menus, current, false);
+	quib_mouse_clicked = 1;
+}
+
+int quib_menu_next_item(const QUIB_MENU * menu, int from, int step)
+{
+	if(!menu || menu->items <= 0)
 	{
-		proc();
+		return -1;
 	}
-	// The procedure may have switched menus; follow the child of whatever is
-	// hovered in the menu that is current now.
-	if(valid_menu_index(*current))
+	const int count = menu->items < QUIB_MENU_MAX_ITEMS ? menu->items : QUIB_MENU_MAX_ITEMS;
+	// From nothing, Down starts at the first item and Up at the last.
+	int at = (from < 0 || from >= count) ? (step > 0 ? -1 : count) : from;
+	const int direction = step >= 0 ? 1 : -1;
+	for(int moved = 0; moved < count; moved++)
 	{
-		QUIB_MENU * now = &menus[*current];
-		if(valid_item(now, now->hover) && now->item[now->hover].child_menu != -1)
+		at = ((at + direction) % count + count) % count;
+		if(menu->item[at].proc)
 		{
-			open_child_menu(menus, current, now->item[now->hover].child_menu);
+			return at;
 		}
 	}
-	quib_mouse_clicked = 1;
+	return -1;
+}
+
+bool quib_menu_key(QUIB_MENU * menus, int * current, int key, bool title_variant)
+{
+	if(!menus || !current || !valid_menu_index(*current))
+	{
+		return false;
+	}
+	QUIB_MENU * menu = &menus[*current];
+	if(key == QUIB_MENU_KEY_ENTER)
+	{
+		if(!valid_item(menu, menu->hover) || !menu->item[menu->hover].proc)
+		{
+			return false;
+		}
+		keyboard_menu = nullptr;
+		activate_hovered(menus, current, title_variant);
+		return true;
+	}
+	int step = key == QUIB_MENU_KEY_UP ? -1 : (key == QUIB_MENU_KEY_DOWN || key == QUIB_MENU_KEY_TAB) ? 1 : 0;
+	if(step == 0)
+	{
+		return false;
+	}
+	int next = quib_menu_next_item(menu, menu->hover, step);
+	if(next < 0)
+	{
+		return false;
+	}
+	if(next != menu->hover)
+	{
+		quib_play_sample(QUIB_SAMPLE_HOVER);
+	}
+	menu->hover = (short)next;
+	keyboard_menu = menu;
+	keyboard_mouse_x = r7f_mouse_x;
+	keyboard_mouse_y = r7f_mouse_y;
+	return true;
+}
+
+bool quib_menu_selected_by_keys(const QUIB_MENU * menu)
+{
+	return menu && menu == keyboard_menu && r7f_mouse_x == keyboard_mouse_x && r7f_mouse_y == keyboard_mouse_y;
 }
 
 void quib_menu_draw(const QUIB_MENU * menu, QUIB_MENU_COLOR_PROC color)

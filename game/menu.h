@@ -7,7 +7,8 @@
 // the measured width in step with the text. Each tick a screen runs one of the two logic variants on its current
 // menu, after app_logic has projected the mouse into the game's view and reset
 // the click latch; drawing reads the menu and a per-screen colour rule.
-// Main thread only.
+// The keyboard moves the same hover with quib_menu_key; a selection made by
+// keys stays until the mouse moves. Main thread only.
 #pragma once
 
 #include <allegro5/allegro.h>
@@ -90,6 +91,21 @@ int quib_menu_item_at(const QUIB_MENU * menu, float x, float y, bool static_item
 // Logic, once per tick on menus[*current]; mouse from r7f_mouse_x/y and r7f_mouse_button[0]
 void quib_menu_title_logic(QUIB_MENU * menus, int * current);  // title variant: only items with a procedure, click sound here
 void quib_menu_screen_logic(QUIB_MENU * menus, int * current); // game/leaderboard variant: every item hovers, procedures sound themselves
+
+// Keyboard: keys for quib_menu_key (Enter, Tab and Escape are their characters).
+#define QUIB_MENU_KEY_UP 1
+#define QUIB_MENU_KEY_DOWN 2
+#define QUIB_MENU_KEY_TAB 3
+#define QUIB_MENU_KEY_ENTER 4
+
+// The item `step` places from `from` (-1: none yet) among those with a
+// procedure, wrapping around; -1 when the menu has none. Pure.
+int quib_menu_next_item(const QUIB_MENU * menu, int from, int step);
+// Up/Down/Tab move the selection (the hover, so it looks the same), Enter
+// runs the selected item as a click would. title_variant: the title's click
+// sound and child menus. True when the key did something.
+bool quib_menu_key(QUIB_MENU * menus, int * current, int key, bool title_variant);
+bool quib_menu_selected_by_keys(const QUIB_MENU * menu); // the hover was set by keys and the mouse has not moved since
 
 // Drawing: shadow, then the hovered item raised in white or the item in its colour
 void quib_menu_draw(const QUIB_MENU * menu, QUIB_MENU_COLOR_PROC color);

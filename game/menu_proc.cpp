@@ -6,12 +6,13 @@
 
 #include "game/data.h"
 #include "game/game.h"
+#include "game/leaderboard_fetch.h"
 #include "game/menu.h"
+#include "game/message.h"
 #include "game/player.h"
 #include "game/startup.h"
 #include "game/tutorial.h"
 #include "r7f/r7f.h"
-#include "r7net/leaderboard.h"
 
 namespace
 {
@@ -61,22 +62,6 @@ void place_game_screen_off(int menus)
 	{
 		quib_game_menu[menu].x = SLIDE_MENU_X;
 		quib_game_menu[menu].hover = -1;
-	}
-}
-
-// Runs a blocking network call with the logic timer stopped, so the ticks it
-// takes are not made up afterwards.
-template <typename CALL>
-void with_timer_stopped(CALL call)
-{
-	if(r7f_timer)
-	{
-		al_stop_timer(r7f_timer);
-	}
-	call();
-	if(r7f_timer)
-	{
-		al_start_timer(r7f_timer);
 	}
 }
 
@@ -152,7 +137,9 @@ void quib_menu_proc_main_start_game(void)
 	quib_game_start(QUIB_GAME_MODE_NORMAL);
 	place_game_screen_off(3);
 	quib_state = QUIB_STATE_GAME_IN;
-	if(!quib_player_name_is_printable(quib_player[0].name))
+	// A name of spaces alone would be uploaded and shown as a blank.
+	quib_trim_player_name(quib_player[0].name);
+	if(!quib_player_name_is_printable(quib_player[0].name) || !quib_player[0].name[0])
 	{
 		quib_set_player_name(&quib_player[0], QUIB_DEFAULT_PLAYER_NAME);
 	}
@@ -185,22 +172,43 @@ void quib_menu_proc_options_back(void)
 
 void quib_menu_proc_main_leaderboard(void)
 {
-	r7net_destroy_leaderboard(quib_leaderboard);
-	quib_leaderboard = nullptr;
-	char url[QUIB_LEADERBOARD_URL_SIZE];
-	if(!quib_leaderboard_address(QUIB_LEADERBOARD_QUERY_PATH, url, sizeof(url)))
+	// A click while the table is still loading would only ask again.
+	if(quib_leaderboard_fetch_waiting())
 	{
 		return;
 	}
-	with_timer_stopped([&] {
-		quib_leaderboard = r7net_get_leaderboard(url, QUIB_LEADERBOARD_GAME, QUIB_LEADERBOARD_VERSION,
-			QUIB_LEADERBOARD_MODE, QUIB_LEADERBOARD_OPTION, QUIB_LEADERBOARD_ENTRIES, false);
-	});
-	if(quib_leaderboard)
+	if(!quib_leaderboard_fetch_start(nullptr, 0))
+	{
+		quib_show_message(QUIB_MESSAGE_LEADERBOARD_FAILED);
+	}
+}
+
+void quib_title_leaderboard_logic(void)
+{
+	if(!quib_leaderboard_fetch_waiting())
+	{
+		return;
+	}
+	// Leaving the main menu (or the title) means the table is no longer wanted.
+	if(quib_state != QUIB_STATE_TITLE || quib_current_menu != QUIB_MENU_MAIN)
+	{
+		quib_leaderboard_fetch_abandon();
+		return;
+	}
+	QUIB_LEADERBOARD_FETCH_RESULT result = quib_leaderboard_fetch_poll();
+	if(result.status != QUIB_LEADERBOARD_FETCH_DONE)
+	{
+		return;
+	}
+	if(result.table_loaded)
 	{
 		quib_leaderboard_place = -1;
 		quib_state = QUIB_STATE_LEADERBOARD;
 		quib_current_menu = QUIB_MENU_LEADERBOARD;
+	}
+	else
+	{
+		quib_show_message(QUIB_MESSAGE_LEADERBOARD_FAILED);
 	}
 }
 
@@ -229,6 +237,9 @@ void quib_menu_proc_game_main_bonus_letter(void)
 
 void quib_menu_proc_game_main_quit(void)
 {
+	// A score still on its way is sent all the same; only its table is not shown.
+	quib_leaderboard_fetch_abandon();
+	quib_leave_prompt = 0;
 	quib_play_sample(QUIB_SAMPLE_CLICK);
 	quib_state = QUIB_STATE_GAME_OUT;
 }

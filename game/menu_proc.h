@@ -6,7 +6,8 @@
 // runs quib_menu_proc_main_start_game, the Tab key and the tutorial run
 // quib_menu_proc_game_main_bonus_letter. Procedures change screens only by
 // assigning quib_state and the current menu indices. Main thread only; the
-// leaderboard procedure blocks on the network with the logic timer stopped.
+// leaderboard procedure starts a fetch (leaderboard_fetch.h) that
+// quib_title_leaderboard_logic follows tick by tick.
 #pragma once
 
 void quib_title_initialize(void);   // builds every menu of the title, game and leaderboard screens
@@ -18,7 +19,8 @@ void quib_menu_proc_main_cancel(void);      // leaves the name entry for the mai
 void quib_menu_proc_main_options(void);     // opens the options with the upload setting shown
 void quib_menu_proc_options_upload(void);   // toggles score uploading and stores it in the settings
 void quib_menu_proc_options_back(void);     // back to the main menu
-void quib_menu_proc_main_leaderboard(void); // downloads the leaderboard and shows it over the title
+void quib_menu_proc_main_leaderboard(void); // starts loading the leaderboard; ignored while it loads
+void quib_title_leaderboard_logic(void);    // once per title tick: shows the table when it came, or says it could not
 void quib_menu_proc_main_tutorial(void);    // starts the tutorial and slides it in
 void quib_menu_proc_main_quit(void);        // fades the title out; the program then ends
 

@@ -66,6 +66,26 @@ bool quib_player_name_is_printable(const char * name)
 	return false;
 }
 
+void quib_trim_player_name(char * name)
+{
+	if(!name)
+	{
+		return;
+	}
+	size_t length = strnlen(name, QUIB_PLAYER_NAME_SIZE - 1);
+	size_t first = 0;
+	while(first < length && name[first] == ' ')
+	{
+		first++;
+	}
+	while(length > first && name[length - 1] == ' ')
+	{
+		length--;
+	}
+	std::memmove(name, name + first, length - first);
+	name[length - first] = 0;
+}
+
 bool quib_player_name_entry_key(int character)
 {
 	if(character == 0)
@@ -100,7 +120,12 @@ bool quib_player_name_entry_key(int character)
 	}
 	else if(character == KEY_ENTER)
 	{
-		quib_menu_proc_main_start_game();
+		// Enter starts the game unless the arrows chose another item.
+		if(!quib_menu_selected_by_keys(&quib_menu[QUIB_MENU_PLAYER_NAME]) ||
+			!quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_ENTER, true))
+		{
+			quib_menu_proc_main_start_game();
+		}
 	}
 	else if(is_printable(character))
 	{

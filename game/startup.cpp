@@ -13,9 +13,11 @@
 #include "game/frame.h"
 #include "game/game.h"
 #include "game/highscore.h"
+#include "game/keyboard.h"
 #include "game/leaderboard.h"
 #include "game/menu.h"
 #include "game/menu_proc.h"
+#include "game/message.h"
 #include "game/player.h"
 #include "game/sound_loader.h"
 #include "game/title.h"
@@ -234,6 +236,7 @@ bool quib_initialize(void)
 	quib_image[QUIB_IMAGE_LOADING] = nullptr;
 	quib_read_settings();
 	std::srand((unsigned int)std::time(nullptr));
+	r7f_set_event_handler(quib_keyboard_event_handler);
 	return true;
 }
 
@@ -264,7 +267,9 @@ void app_logic(void * data)
 	{
 		quib_player_name_entry_key(r7f_read_key(0));
 	}
+	quib_keyboard_logic();
 	run_state_logic(quib_state);
+	quib_message_logic();
 	quib_logic_counter++;
 	// A tick that changed nothing on screen asks for no frame: an idle screen
 	// then costs the ticks alone instead of a software-rendered frame each.

@@ -7,7 +7,8 @@
 //   else puts("Error: could not initialize R7F!");
 //   r7f_finish();
 // quib_initialize starts the framework and loads every asset; app_logic and
-// app_render are handed to the framework, which calls them on the main thread.
+// app_render are handed to the framework, which calls them on the main thread,
+// and the game's keyboard handler (keyboard.h) is put in front of its events.
 // The leaderboard server's base address comes from "Game"/"Leaderboard Server"
 // in the settings, overridden by the environment variable VANTLE_LEADERBOARD_URL.
 #pragma once

@@ -5,7 +5,10 @@
 
 #include "game/board.h"
 #include "game/data.h"
+#include "game/leaderboard_fetch.h"
 #include "game/menu.h"
+#include "game/menu_proc.h"
+#include "game/message.h"
 #include "r7f/draw.h"
 #include "r7f/r7f.h"
 #include "r7f/view.h"
@@ -18,6 +21,10 @@ constexpr float logo_far = -640.0f;
 
 // The player-name field of the name menu.
 constexpr int name_field_item = 1;
+
+// The message line sits under the main menu's last item.
+constexpr float message_x = 320.0f;
+constexpr float message_y = 410.0f;
 
 // Background over the whole window, then the logo in the game's view at the
 // title's depth, tinted by `fade` (premultiplied: 0 invisible, 1 opaque).
@@ -46,6 +53,7 @@ void quib_title_logic(void)
     if (quib_current_menu >= 0 && quib_current_menu < QUIB_MAX_MENUS) {
         quib_menu_title_logic(quib_menu, &quib_current_menu);
     }
+    quib_title_leaderboard_logic();
     char field[QUIB_MENU_NAME_SIZE];
     quib_title_format_name_field(field, sizeof(field), quib_player[0].name, quib_logic_counter);
     quib_menu_set_item_name(&quib_menu[QUIB_MENU_PLAYER_NAME], name_field_item, field);
@@ -56,6 +64,17 @@ void quib_title_render(void)
     draw_background_and_logo(1.0f);
     if (quib_current_menu >= 0 && quib_current_menu < QUIB_MAX_MENUS) {
         quib_menu_draw(&quib_menu[quib_current_menu], quib_board_title_item_color);
+    }
+    // Under the leaderboard screen the title is only a background.
+    if (quib_state != QUIB_STATE_TITLE) {
+        return;
+    }
+    if (quib_leaderboard_fetch_waiting()) {
+        char line[QUIB_MESSAGE_SIZE];
+        quib_format_waiting(line, sizeof(line), QUIB_WAITING_LOADING, quib_logic_counter);
+        quib_draw_notice(message_x, message_y, line, 1.0f);
+    } else {
+        quib_message_draw(message_x, message_y);
     }
 }
 

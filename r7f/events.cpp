@@ -316,9 +316,9 @@ void r7f_event_handler(ALLEGRO_EVENT * event)
 			}
 			break;
 		case ALLEGRO_EVENT_KEY_CHAR:
-			if(event->keyboard.unichar != -1 && r7f_key_buffer_keys < R7F_KEY_BUFFER_SIZE)
+			if(event->keyboard.unichar != -1)
 			{
-				r7f_key_buffer[r7f_key_buffer_keys++] = event->keyboard.unichar;
+				r7f_add_key(event->keyboard.unichar);
 			}
 			if(event->keyboard.repeat && key_in_table(event->keyboard.keycode))
 			{

@@ -35,7 +35,12 @@ int r7f_read_key(int flags)
 	{
 		return 0;
 	}
-	int character = r7f_key_buffer[--r7f_key_buffer_keys];
+	// Oldest first, so keys that arrive between two reads keep the order they
+	// were typed in. The buffer is small enough that closing the gap is cheaper
+	// than keeping a ring's two indices in step with the public count.
+	int character = r7f_key_buffer[0];
+	r7f_key_buffer_keys--;
+	std::memmove(r7f_key_buffer, r7f_key_buffer + 1, sizeof(r7f_key_buffer[0]) * static_cast<size_t>(r7f_key_buffer_keys));
 	if(flags & R7F_READ_KEY_LOWER)
 	{
 		if(character >= 'A' && character <= 'Z')

@@ -113,7 +113,7 @@ extern R7F_EVENT_PROC r7f_event_handler_proc;  // replaces r7f_event_handler() w
 
 // Keyboard
 extern bool r7f_key[ALLEGRO_KEY_MAX];                 // true while the key is held
-extern int r7f_key_buffer[R7F_KEY_BUFFER_SIZE];       // typed characters, read last-in first-out
+extern int r7f_key_buffer[R7F_KEY_BUFFER_SIZE];       // typed characters, oldest at index 0
 extern int r7f_key_buffer_keys;                       // entries in use
 
 // Mouse (valid with R7F_USE_MOUSE in r7f_flags)
@@ -147,8 +147,8 @@ void r7f_render(bool flip);                            // draw one frame, flip w
 bool r7f_queue_call(R7F_PROC proc, void * data);       // run proc(data) at the next loop iteration; false if one waits
 
 // Input
-int r7f_read_key(int flags);                           // most recently typed character, 0 when none
-bool r7f_add_key(int character);                       // push a character; false when full
+int r7f_read_key(int flags);                           // oldest typed character not yet read, 0 when none
+bool r7f_add_key(int character);                       // append a character; false when full (the new one is dropped)
 void r7f_clear_keys(void);                             // empty the key buffer
 bool r7f_key_pressed(void);                            // the key buffer is not empty
 bool r7f_get_mouse_mickeys(int * dx, int * dy, int * dz); // previous minus current position; false when not moved

@@ -149,6 +149,32 @@ TEST_F(EngineTest, OneCharacterIsTakenPerTick)
 	EXPECT_EQ(player().guess_pos, 1);
 	tick();
 	EXPECT_EQ(player().guess_pos, 2);
+	EXPECT_STREQ(player().guess, "AB") << "keys that arrived together are taken in the order typed";
+}
+
+// A whole guess and Enter typed while the previous guess is still evaluated
+// wait in the key buffer and, once the row is open, form that guess as typed.
+TEST_F(EngineTest, AGuessTypedAheadDuringAnEvaluationSolvesTheWord)
+{
+	use_secret("WATER");
+	type("TOWER");
+	press(13);
+	ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_CHECK);
+	for(const char * c = "water\r"; *c; c++)
+	{
+		r7f_add_key((unsigned char)*c);
+	}
+	tick();
+	finish_check();
+	ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY) << "the wrong guess reopens the row";
+	EXPECT_EQ(row_text(0), "TOWER");
+	ticks(QUIB_WORD_LENGTH);
+	EXPECT_STREQ(player().guess, "WATER");
+	tick();  // Enter
+	finish_check();
+	EXPECT_EQ(row_text(1), "WATER");
+	EXPECT_EQ(row_marks(1), "RRRRR");
+	EXPECT_EQ(player().score, QUIB_GAME_SOLVED_POINTS);
 }
 
 TEST_F(EngineTest, NewWordDiscardsPendingKeysAndPlaysTheFirstLetterSound)
@@ -172,8 +198,8 @@ TEST_F(EngineTest, ClockWarnsAtFiveFourThreeTwoAndOneSecondsAndStillReadsKeys)
 		bool warning_tick = quib_game_clock - 1 == 300 || quib_game_clock - 1 == 60;
 		if(warning_tick)
 		{
-			r7f_add_key(8);  // a key read in a warning tick still acts
-			r7f_add_key('A');
+			r7f_add_key('A');  // a key read in a warning tick still acts
+			r7f_add_key(8);
 		}
 		tick();
 		if(requests(QUIB_SAMPLE_CLOCK) != warnings)

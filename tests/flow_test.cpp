@@ -12,13 +12,18 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "game/leaderboard_fetch.h"
+#include "game/message.h"
 #include "game_test_support.h"
 #include "r7net/leaderboard.h"
 
@@ -33,7 +38,7 @@ const char * const PREPARED_AFTER_TOWER = "W..ER";
 
 class FlowTest : public GameTest
 {
-protected:
+public:
 	void SetUp() override
 	{
 		GameTest::SetUp();
@@ -238,6 +243,154 @@ TEST_F(FlowTest, BonusLetterWithoutHintsLeftOnlyReturnsToEntry)
 	EXPECT_EQ(requests(QUIB_SAMPLE_HINT), 0u);
 }
 
+// Every outcome of play puts its line up on the game screen, and each lost
+// chance flashes where the chances are shown.
+TEST_F(FlowTest, EachOutcomeIsToldOnTheGameScreen)
+{
+	struct Case
+	{
+		const char * what;
+		void (*play)(FlowTest &);
+		const char * message;
+		bool chance_lost;
+	};
+	const Case cases[] = {
+		{"unknown word", [](FlowTest &) { guess("QQQQQ"); }, "Not in the word list", true},
+		{"short guess", [](FlowTest &) { guess("WAT"); }, "Too few letters", true},
+		{"time-out", [](FlowTest & t) { t.time_out(); }, "Time is up! It was WATER", true},
+		{"rows used up", [](FlowTest & t) { t.wrong_guesses(5); }, "Out of rows! It was WATER", true},
+		{"solved", [](FlowTest &) { guess("WATER"); }, "Solved! +25", false},
+		{"hint", [](FlowTest &) { press(9); }, "Hint given: 4 left", false},
+		{"no hints", [](FlowTest &) { quib_player[0].hints = 0; press(9); }, "No hints left", false},
+		{"last letter",
+			[](FlowTest &) {
+				std::memset(quib_game_is_correct, 1, sizeof(quib_game_is_correct));
+				quib_game_is_correct[3] = 0;
+				press(9);
+			},
+			"No hint for the last letter", false},
+	};
+	for(const Case & c : cases)
+	{
+		SetUp();
+		quib_clear_message();
+		quib_chance_flash_ticks = 0;
+		c.play(*this);
+		EXPECT_STREQ(quib_message_text, c.message) << c.what;
+		EXPECT_EQ(quib_message_screen, QUIB_STATE_GAME) << c.what;
+		EXPECT_EQ(quib_chance_flash_ticks > 0, c.chance_lost) << c.what;
+		TearDown();
+	}
+}
+
+// A message only informs: the clock runs and typing goes on while it shows.
+TEST_F(FlowTest, AMessageNeitherStopsTheClockNorTakesKeys)
+{
+	guess("QQQQQ");
+	ASSERT_GT(quib_message_ticks, 0);
+	ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+	int clock = quib_game_clock;
+	type("WAT");
+	EXPECT_EQ(quib_game_clock, clock - 3);
+	EXPECT_STREQ(player().guess, "WAT");
+	for(int i = 0; i < QUIB_MESSAGE_TICKS; i++)
+	{
+		quib_message_logic();
+	}
+	EXPECT_EQ(quib_message_ticks, 0);
+	EXPECT_STREQ(quib_message_text, "");
+}
+
+TEST(OutcomeMessage, EachOutcomeHasItsLine)
+{
+	struct Case
+	{
+		int outcome;
+		const char * word;
+		int value;
+		bool flag;
+		const char * want;
+	};
+	const Case cases[] = {
+		{QUIB_OUTCOME_NOT_A_WORD, nullptr, 0, false, "Not in the word list"},
+		{QUIB_OUTCOME_TOO_FEW_LETTERS, nullptr, 0, false, "Too few letters"},
+		{QUIB_OUTCOME_TIME_UP, "WATER", 0, false, "Time is up! It was WATER"},
+		{QUIB_OUTCOME_TIME_UP, "WATERFALL", 0, false, "Time is up! It was WATER"},  // never more than a word
+		{QUIB_OUTCOME_TIME_UP, nullptr, 0, false, "Time is up! It was "},
+		{QUIB_OUTCOME_OUT_OF_ROWS, "LOTUS", 0, false, "Out of rows! It was LOTUS"},
+		{QUIB_OUTCOME_SOLVED, nullptr, 25, false, "Solved! +25"},
+		{QUIB_OUTCOME_HINT_GIVEN, nullptr, 0, false, "Hint given: 0 left"},
+		{QUIB_OUTCOME_NO_HINTS_LEFT, nullptr, 0, false, "No hints left"},
+		{QUIB_OUTCOME_NO_HINT_POSSIBLE, nullptr, 0, false, "No hint for the last letter"},
+		{QUIB_OUTCOME_GAME_OVER, nullptr, 75, false, "Final score: 75"},
+		{QUIB_OUTCOME_GAME_OVER, nullptr, 75, true, "New high score: 75"},
+		{0, nullptr, 0, false, ""},
+		{99, nullptr, 0, false, ""},
+	};
+	for(const Case & c : cases)
+	{
+		char line[QUIB_MESSAGE_SIZE] = "stale";
+		quib_outcome_message(line, sizeof(line), c.outcome, c.word, c.value, c.flag);
+		EXPECT_STREQ(line, c.want) << "outcome " << c.outcome;
+	}
+	char tiny[8];
+	quib_outcome_message(tiny, sizeof(tiny), QUIB_OUTCOME_NOT_A_WORD, nullptr, 0, false);
+	EXPECT_STREQ(tiny, "Not in ") << "cut to the buffer";
+}
+
+TEST(WaitingLine, DotsCycleWithTheTicksAndKeepTheLineWidth)
+{
+	struct Case
+	{
+		int counter;
+		const char * want;
+	};
+	const Case cases[] = {
+		{0, "Wait   "}, {QUIB_WAITING_DOT_TICKS - 1, "Wait   "}, {QUIB_WAITING_DOT_TICKS, "Wait.  "},
+		{2 * QUIB_WAITING_DOT_TICKS, "Wait.. "}, {3 * QUIB_WAITING_DOT_TICKS, "Wait..."},
+		{4 * QUIB_WAITING_DOT_TICKS, "Wait   "}, {-5, "Wait   "},
+	};
+	for(const Case & c : cases)
+	{
+		char line[QUIB_MESSAGE_SIZE];
+		quib_format_waiting(line, sizeof(line), "Wait", c.counter);
+		EXPECT_STREQ(line, c.want) << "tick " << c.counter;
+	}
+}
+
+TEST(ChanceFlash, BlinksFromLitForItsWholeTime)
+{
+	EXPECT_TRUE(quib_chance_flash_on(QUIB_CHANCE_FLASH_TICKS));
+	EXPECT_FALSE(quib_chance_flash_on(0));
+	int lit = 0;
+	int dark = 0;
+	for(int t = 1; t <= QUIB_CHANCE_FLASH_TICKS; t++)
+	{
+		(quib_chance_flash_on(t) ? lit : dark)++;
+	}
+	EXPECT_GT(lit, 0);
+	EXPECT_GT(dark, 0);
+}
+
+// The game-over line says whether this game beat the best score it started with.
+TEST_F(FlowTest, GameOverKnowsWhetherTheHighScoreWasBeaten)
+{
+	struct Case
+	{
+		int high_before;
+		int score;
+		bool beaten;
+	};
+	const Case cases[] = {{0, 0, false}, {0, 25, true}, {50, 25, false}, {25, 25, false}, {25, 50, true}};
+	for(const Case & c : cases)
+	{
+		quib_high_score = c.high_before;
+		quib_game_start(QUIB_GAME_MODE_NORMAL);
+		player().score = c.score;
+		EXPECT_EQ(quib_game_beat_high_score(), c.beaten) << "high " << c.high_before << " score " << c.score;
+	}
+}
+
 TEST_F(FlowTest, UseHintMenuItemRequestsABonusLetter)
 {
 	// Without fonts an item's box is the single point at its position.
@@ -344,7 +497,9 @@ TEST_F(FlowTest, PlayAgainStartsANewGameWithoutASlide)
 
 // A leaderboard server stand-in on a free loopback port. It keeps every
 // request's target, answers queries with a table of the given rows, and
-// notes whether the game's logic timer was running while it answered.
+// notes whether the game's logic timer was running while it answered. It can
+// hold every answer until released (a slow or silent server) and answer one
+// path with text that is no answer at all.
 class LeaderboardServer
 {
 public:
@@ -354,16 +509,22 @@ public:
 		unsigned long score;
 	};
 
-	explicit LeaderboardServer(std::vector<Row> rows) : rows_(std::move(rows))
+	explicit LeaderboardServer(std::vector<Row> rows, std::string garbage_path = "") :
+		rows_(std::move(rows)), garbage_path_(std::move(garbage_path))
 	{
 		server_.Get(".*", [this](const httplib::Request & request, httplib::Response & response) {
-			std::lock_guard lock(mutex_);
+			std::unique_lock lock(mutex_);
 			targets_.push_back(request.target);
 			if(r7f_timer && al_get_timer_started(r7f_timer))
 			{
 				timer_running_during_request_ = true;
 			}
-			if(request.path == QUIB_LEADERBOARD_QUERY_PATH)
+			released_.wait(lock, [this] { return !holding_; });
+			if(request.path == garbage_path_)
+			{
+				response.set_content("<html>502 Bad Gateway</html>", "text/html");
+			}
+			else if(request.path == QUIB_LEADERBOARD_QUERY_PATH)
 			{
 				std::string text = "Leaderboard\r\n\r\n";
 				for(const Row & row : rows_)
@@ -386,6 +547,7 @@ public:
 	}
 	~LeaderboardServer()
 	{
+		release();
 		server_.stop();
 		thread_.join();
 	}
@@ -403,13 +565,29 @@ public:
 		std::lock_guard lock(mutex_);
 		return timer_running_during_request_;
 	}
+	void hold()
+	{
+		std::lock_guard lock(mutex_);
+		holding_ = true;
+	}
+	void release()
+	{
+		{
+			std::lock_guard lock(mutex_);
+			holding_ = false;
+		}
+		released_.notify_all();
+	}
 
 private:
 	httplib::Server server_;
 	std::thread thread_;
 	int port_ = 0;
 	std::mutex mutex_;
+	std::condition_variable released_;
+	bool holding_ = false;
 	std::vector<Row> rows_;
+	std::string garbage_path_;
 	std::vector<std::string> targets_;
 	bool timer_running_during_request_ = false;
 };
@@ -435,18 +613,26 @@ protected:
 	void SetUp() override
 	{
 		FlowTest::SetUp();
-		timer_ = al_create_timer(1.0 / 60.0);
+		// Table cases run SetUp and TearDown again inside the test.
+		if(!timer_)
+		{
+			timer_ = al_create_timer(1.0 / 60.0);
+		}
 		ASSERT_NE(timer_, nullptr);
 		r7f_timer = timer_;
 		al_start_timer(timer_);
+		quib_clear_message();
 	}
 
 	void TearDown() override
 	{
+		quib_leaderboard_fetch_abandon();
 		r7f_timer = nullptr;
 		al_destroy_timer(timer_);
+		timer_ = nullptr;
 		r7net_destroy_leaderboard(quib_leaderboard);
 		quib_leaderboard = nullptr;
+		quib_clear_message();
 		std::snprintf(quib_leaderboard_server, sizeof(quib_leaderboard_server), "%s", QUIB_LEADERBOARD_DEFAULT_SERVER);
 		FlowTest::TearDown();
 	}
@@ -470,6 +656,23 @@ protected:
 		run_until_word_ends();
 	}
 
+	// Runs the screen's ticks, as the main loop would, until the answer of the
+	// fetch in flight has been taken (bounded by the client's own time-out).
+	template <typename TICK>
+	void tick_until_answered(TICK screen_tick)
+	{
+		auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+		while(quib_leaderboard_fetch_waiting() && std::chrono::steady_clock::now() < give_up)
+		{
+			screen_tick();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		ASSERT_FALSE(quib_leaderboard_fetch_waiting()) << "no answer within 15 s";
+	}
+
+	void game_ticks_until_answered() { tick_until_answered([] { tick(); }); }
+	void title_ticks_until_answered() { tick_until_answered([] { quib_title_leaderboard_logic(); }); }
+
 	ALLEGRO_TIMER * timer_ = nullptr;
 };
 
@@ -482,8 +685,10 @@ TEST_F(GameEndTest, UploadingOffShowsTheGameOverMenuAndSendsNothing)
 	EXPECT_EQ(quib_state, QUIB_STATE_GAME);
 	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER);
 	EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
+	EXPECT_FALSE(quib_leaderboard_fetch_waiting());
 	EXPECT_TRUE(server.targets().empty());
 	EXPECT_EQ(quib_high_score, 25);
+	EXPECT_STREQ(quib_message_text, QUIB_MESSAGE_UPLOADING_OFF);
 }
 
 TEST_F(GameEndTest, UploadingOnSendsTheEncodedScoreAndShowsTheLeaderboard)
@@ -493,17 +698,22 @@ TEST_F(GameEndTest, UploadingOnSendsTheEncodedScoreAndShowsTheLeaderboard)
 	use_server(server.base());
 	quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
 	play_to_the_end(true);
+	EXPECT_EQ(quib_state, QUIB_STATE_GAME) << "the game screen stays while the server is asked";
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_SENDING);
+	game_ticks_until_answered();
 	std::vector<std::string> targets = server.targets();
 	ASSERT_EQ(targets.size(), 2u);
 	EXPECT_EQ(targets[0], std::string(QUIB_LEADERBOARD_INSERT_PATH) + "?game=vantle&version=1.2&mode=normal&option=0&name=Tester&score=" + std::to_string(mine));
 	EXPECT_EQ(targets[1], std::string(QUIB_LEADERBOARD_QUERY_PATH) + "?game=vantle&version=1.2&mode=normal&option=0&limit=10");
-	EXPECT_FALSE(server.timer_was_running());
+	EXPECT_TRUE(server.timer_was_running()) << "the logic timer runs on while the server is asked";
 	EXPECT_TRUE(al_get_timer_started(timer_));
 	ASSERT_NE(quib_leaderboard, nullptr);
 	EXPECT_EQ(quib_leaderboard_place, 2);
 	EXPECT_EQ(quib_state, QUIB_STATE_LEADERBOARD);
 	EXPECT_EQ(quib_current_menu, QUIB_MENU_LEADERBOARD_GAME_OVER);
 	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+	EXPECT_STRNE(quib_message_text, QUIB_MESSAGE_SCORE_NOT_SENT);
+	EXPECT_STRNE(quib_message_text, QUIB_MESSAGE_LEADERBOARD_FAILED);
 }
 
 TEST_F(GameEndTest, AScoreOfZeroIsUploadedAndAMissingEntryMarksNoRow)
@@ -512,6 +722,7 @@ TEST_F(GameEndTest, AScoreOfZeroIsUploadedAndAMissingEntryMarksNoRow)
 	use_server(server.base());
 	quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
 	play_to_the_end(false);
+	game_ticks_until_answered();
 	std::vector<std::string> targets = server.targets();
 	ASSERT_FALSE(targets.empty());
 	EXPECT_NE(targets[0].find("&score=" + std::to_string(quib_encode_score(0))), std::string::npos) << targets[0];
@@ -519,39 +730,161 @@ TEST_F(GameEndTest, AScoreOfZeroIsUploadedAndAMissingEntryMarksNoRow)
 	EXPECT_EQ(quib_leaderboard_place, -1);
 }
 
-TEST_F(GameEndTest, UnreachableServerShowsTheGameOverMenu)
+// Every way the server can fail ends the game as before (the game-over menu
+// when no table came, the leaderboard when one did) and tells the player.
+TEST_F(GameEndTest, FailuresOfTheServerAreToldAndTheGameGoesOn)
 {
-	use_server(refusing_address());
+	struct Case
+	{
+		const char * what;
+		const char * garbage_path;  // "" for a good server; null for a refused connection
+		int state;
+		const char * message;
+	};
+	const Case cases[] = {
+		{"refused", nullptr, QUIB_STATE_GAME, QUIB_MESSAGE_SCORE_NOT_SENT},
+		{"garbage upload answer", QUIB_LEADERBOARD_INSERT_PATH, QUIB_STATE_LEADERBOARD, QUIB_MESSAGE_SCORE_NOT_SENT},
+		{"garbage table", QUIB_LEADERBOARD_QUERY_PATH, QUIB_STATE_GAME, QUIB_MESSAGE_LEADERBOARD_FAILED},
+	};
+	for(const Case & c : cases)
+	{
+		SetUp();
+		std::unique_ptr<LeaderboardServer> server;
+		if(c.garbage_path)
+		{
+			server = std::make_unique<LeaderboardServer>(std::vector<LeaderboardServer::Row>{{"Ann", quib_encode_score(9)}}, c.garbage_path);
+			use_server(server->base());
+		}
+		else
+		{
+			use_server(refusing_address());
+		}
+		quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
+		play_to_the_end(false);
+		game_ticks_until_answered();
+		EXPECT_EQ(quib_state, c.state) << c.what;
+		if(c.state == QUIB_STATE_GAME)
+		{
+			EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER) << c.what;
+			EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER) << c.what;
+			EXPECT_EQ(quib_leaderboard, nullptr) << c.what;
+		}
+		EXPECT_STREQ(quib_message_text, c.message) << c.what;
+		EXPECT_GT(quib_message_ticks, 0) << c.what;
+		EXPECT_TRUE(al_get_timer_started(timer_)) << c.what;
+		TearDown();
+	}
+}
+
+// With a server that takes its time, the game keeps running its ticks on the
+// game screen, will not start a second request, and goes on once it answers.
+TEST_F(GameEndTest, ASlowServerDoesNotHoldTheGame)
+{
+	LeaderboardServer server({{"Tester", quib_encode_score(0)}});
+	server.hold();
+	use_server(server.base());
 	quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
 	play_to_the_end(false);
+	for(int i = 0; i < 120; i++)
+	{
+		tick();
+		quib_menu_proc_main_leaderboard();
+	}
 	EXPECT_EQ(quib_state, QUIB_STATE_GAME);
-	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER);
-	EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
-	EXPECT_EQ(quib_leaderboard, nullptr);
-	EXPECT_TRUE(al_get_timer_started(timer_));
+	EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_SENDING);
+	EXPECT_TRUE(quib_leaderboard_fetch_workers_busy());
+	EXPECT_FALSE(quib_leaderboard_fetch_start(nullptr, 0)) << "a second request while one is in flight";
+	server.release();
+	game_ticks_until_answered();
+	EXPECT_EQ(quib_state, QUIB_STATE_LEADERBOARD);
+	EXPECT_EQ(quib_leaderboard_place, 0);
+	EXPECT_EQ(server.targets().size(), 2u) << "one upload and one query, nothing more";
 }
 
 TEST_F(GameEndTest, TitleLeaderboardReplacesTheOldTableOrStaysOnTheTitle)
 {
 	LeaderboardServer server({{"Ann", quib_encode_score(3)}});
+	server.hold();
 	use_server(server.base());
 	quib_state = QUIB_STATE_TITLE;
+	quib_current_menu = QUIB_MENU_MAIN;
 	quib_menu_proc_main_leaderboard();
+	EXPECT_TRUE(quib_leaderboard_fetch_waiting());
+	quib_menu_proc_main_leaderboard();  // a second click while it loads
+	quib_title_leaderboard_logic();
+	EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
+	server.release();
+	title_ticks_until_answered();
 	ASSERT_NE(quib_leaderboard, nullptr);
 	EXPECT_EQ(quib_state, QUIB_STATE_LEADERBOARD);
 	EXPECT_EQ(quib_current_menu, QUIB_MENU_LEADERBOARD);
 	EXPECT_EQ(quib_leaderboard_place, -1);
-	EXPECT_FALSE(server.timer_was_running());
+	EXPECT_TRUE(server.timer_was_running());
+	EXPECT_EQ(server.targets().size(), 1u) << "the second click asked nothing";
 	quib_menu_proc_leaderboard_back();
 	EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
 	EXPECT_EQ(quib_current_menu, QUIB_MENU_MAIN);
 
 	use_server(refusing_address());
 	quib_menu_proc_main_leaderboard();
+	title_ticks_until_answered();
 	EXPECT_EQ(quib_leaderboard, nullptr);
 	EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
 	EXPECT_EQ(quib_current_menu, QUIB_MENU_MAIN);
+	EXPECT_STREQ(quib_message_text, QUIB_MESSAGE_LEADERBOARD_FAILED);
 	EXPECT_TRUE(al_get_timer_started(timer_));
+}
+
+// Leaving a screen while its request is out drops the answer: the title must
+// not later jump to a table nobody is waiting for any more.
+TEST_F(GameEndTest, LeavingWhileARequestIsOutDropsItsAnswer)
+{
+	struct Case
+	{
+		const char * what;
+		std::function<void()> start;
+		void (*leave)();
+		int menu_after;
+	};
+	const Case cases[] = {
+		{"Exit Game while the score is sent",
+			[this] {
+				quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
+				play_to_the_end(false);
+				ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_SENDING);
+			},
+			quib_menu_proc_game_main_quit, QUIB_MENU_MAIN},
+		{"Options while the title's table loads",
+			[] {
+				quib_state = QUIB_STATE_TITLE;
+				quib_current_menu = QUIB_MENU_MAIN;
+				quib_menu_proc_main_leaderboard();
+			},
+			quib_menu_proc_main_options, QUIB_MENU_OPTIONS},
+	};
+	for(const Case & c : cases)
+	{
+		SetUp();
+		LeaderboardServer server({{"Tester", quib_encode_score(0)}});
+		server.hold();
+		use_server(server.base());
+		c.start();
+		ASSERT_TRUE(quib_leaderboard_fetch_waiting()) << c.what;
+		c.leave();
+		quib_state = QUIB_STATE_TITLE;
+		quib_current_menu = c.menu_after;
+		quib_title_leaderboard_logic();
+		EXPECT_FALSE(quib_leaderboard_fetch_waiting()) << c.what;
+		server.release();
+		for(int i = 0; i < 50; i++)
+		{
+			quib_title_leaderboard_logic();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		EXPECT_EQ(quib_state, QUIB_STATE_TITLE) << c.what;
+		EXPECT_EQ(quib_current_menu, c.menu_after) << c.what;
+		TearDown();
+	}
 }
 
 TEST(ScoreEncoding, RoundTripsAndStaysInRange)

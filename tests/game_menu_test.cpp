@@ -236,6 +236,54 @@ TEST_F(MenuTest, ScreenVariantFollowsTheChildOfTheMenuCurrentAfterTheProcedure)
 	EXPECT_EQ(quib_current_menu, 5);
 }
 
+TEST_F(MenuTest, KeysStepThroughTheItemsThatActAndWrapAround)
+{
+	struct Case
+	{
+		int from;
+		int step;
+		int want;
+	};
+	// Menu 0: Play (acts), Note (static), Quit (acts), Sub (child menu, no procedure).
+	const Case cases[] = {
+		{-1, 1, 0}, {-1, -1, 2}, {0, 1, 2}, {2, 1, 0}, {0, -1, 2}, {2, -1, 0},
+		{1, 1, 2}, {3, 1, 0}, {3, -1, 2}, {99, 1, 0},
+	};
+	for(const Case & c : cases)
+	{
+		EXPECT_EQ(quib_menu_next_item(&quib_menu[0], c.from, c.step), c.want) << "from " << c.from << " step " << c.step;
+	}
+	QUIB_MENU empty;
+	quib_menu_create(&empty, "", -1, 0, 0, 0);
+	EXPECT_EQ(quib_menu_next_item(&empty, -1, 1), -1);
+	quib_menu_add_item(&empty, font_, "Static", -1, nullptr, 0, 0, 0);
+	EXPECT_EQ(quib_menu_next_item(&empty, -1, 1), -1) << "a menu with nothing to choose";
+	EXPECT_EQ(quib_menu_next_item(nullptr, -1, 1), -1);
+}
+
+TEST_F(MenuTest, KeySelectionLooksLikeHoverAndEnterClicksIt)
+{
+	EXPECT_TRUE(quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_DOWN, true));
+	EXPECT_EQ(quib_menu[0].hover, 0);
+	EXPECT_TRUE(quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_TAB, true));
+	EXPECT_EQ(quib_menu[0].hover, 2) << "Tab moves on as Down does";
+	EXPECT_EQ(hovers(), 2u);
+	title_tick(false);
+	EXPECT_EQ(quib_menu[0].hover, 2) << "a resting mouse does not take the selection back";
+	EXPECT_TRUE(quib_menu_selected_by_keys(&quib_menu[0]));
+	EXPECT_TRUE(quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_ENTER, true));
+	EXPECT_EQ(procedure_runs, 1);
+	EXPECT_EQ(clicks(), 1u) << "Enter sounds as a click does";
+	EXPECT_FALSE(quib_menu_key(quib_menu, &quib_current_menu, 0, true)) << "other keys do nothing";
+
+	quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_UP, true);
+	move_to(-50, -50);
+	title_tick(false);
+	EXPECT_EQ(quib_menu[0].hover, -1) << "a moved mouse decides again";
+	EXPECT_FALSE(quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_ENTER, true)) << "Enter with nothing chosen";
+	EXPECT_EQ(procedure_runs, 1);
+}
+
 TEST_F(MenuTest, DrawingShadowsThenRaisesTheHoveredItemInWhite)
 {
 	ALLEGRO_BITMAP * target = al_create_bitmap(100, 40);

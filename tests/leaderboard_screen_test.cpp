@@ -156,4 +156,82 @@ TEST_F(LeaderboardScreenTest, BackHoversOnceAndReturnsToTheTitle)
     al_destroy_font(font);
 }
 
+// Names come from the server in UTF-8; the fonts draw 32-126 only, so every
+// other character is one "?" and broken bytes are each one "?".
+TEST(PrintableText, EachCharacterTheFontsLackBecomesOneQuestionMark)
+{
+    struct Case {
+        const char *what;
+        const char *text;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"ASCII", "Ann Lee_99", "Ann Lee_99"},
+        {"two-byte", "Zo\xc3\xab", "Zo?"},
+        {"three-byte", "\xe2\x82\xac" "5", "?5"},
+        {"four-byte", "a\xf0\x9f\x98\x80" "b", "a?b"},
+        {"Cyrillic name", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd", "????"},
+        {"lone continuation", "a\x80" "b", "a?b"},
+        {"cut sequence", "a\xe2\x82", "a??"},
+        {"cut before ASCII", "\xc3" "A", "?A"},
+        {"overlong slash", "\xc0\xaf", "??"},
+        {"surrogate", "\xed\xa0\x80", "???"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", "????"},
+        {"control characters", "a\tb\x7f", "a?b?"},
+        {"empty", "", ""},
+    };
+    for (const Case &c : cases) {
+        char out[64];
+        quib_printable_text(c.text, out, sizeof(out));
+        EXPECT_STREQ(out, c.want) << c.what;
+    }
+    char small[4];
+    quib_printable_text("abcdef", small, sizeof(small));
+    EXPECT_STREQ(small, "abc");
+    quib_printable_text(nullptr, small, sizeof(small));
+    EXPECT_STREQ(small, "");
+}
+
+// Allegro's built-in font is 8 pixels per character, so widths are exact.
+TEST(FitText, LongTextIsCutWithAnEllipsisToThePixelWidth)
+{
+    ASSERT_TRUE(al_init());
+    ASSERT_TRUE(al_init_font_addon());
+    ALLEGRO_FONT *font = al_create_builtin_font();
+    ASSERT_NE(font, nullptr);
+    struct Case {
+        const char *text;
+        int width;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"Ann", 24, "Ann"},                          // exactly fits
+        {"Annabel", 48, "Ann..."},                   // 7 chars in 6: 3 letters and the ellipsis
+        {"Ann Marie", 56, "Ann..."},                 // no space left before the ellipsis
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", 128, "ABCDEFGHIJKLM..."},  // a 31-character name
+        {"Annabel", 24, "..."},                      // room for the ellipsis only
+        {"Annabel", 16, ""},                         // not even that: nothing rather than an overlap
+        {"", 0, ""},
+    };
+    for (const Case &c : cases) {
+        char out[64];
+        quib_fit_text(font, c.text, c.width, out, sizeof(out));
+        EXPECT_STREQ(out, c.want) << "'" << c.text << "' in " << c.width << " px";
+        EXPECT_LE(al_get_text_width(font, out), c.width) << "'" << c.text << "' in " << c.width << " px";
+    }
+    al_destroy_font(font);
+}
+
+TEST_F(LeaderboardScreenTest, AnEmptyBoardIsToldAsEmpty)
+{
+    EXPECT_TRUE(quib_leaderboard_is_empty()) << "no table";
+    Table none(10, 0);
+    quib_leaderboard = &none.board;
+    EXPECT_TRUE(quib_leaderboard_is_empty());
+    Table one(10, 1);
+    one.set(0, "Ann", 5);
+    quib_leaderboard = &one.board;
+    EXPECT_FALSE(quib_leaderboard_is_empty());
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <allegro5/allegro.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,8 +152,9 @@ TEST_F(PlayerTest, EnterStartsTheGameAndStoresAPrintableName)
 	const Case cases[] = {
 		{"Ann", "Ann", "Ann"},
 		{"", "Player 1", "Player 1"},
-		// Spaces count as printable; Allegro's settings trim them on storing.
-		{"   ", "   ", ""},
+		// A name of spaces alone would be uploaded as a blank.
+		{"   ", "Player 1", "Player 1"},
+		{"  Zoe Q ", "Zoe Q", "Zoe Q"},
 	};
 	for(const Case & c : cases)
 	{
@@ -181,6 +183,33 @@ TEST_F(PlayerTest, NameOfControlCharactersOnlyBecomesTheDefault)
 	quib_set_player_name(&quib_player[0], control_only);
 	quib_menu_proc_main_start_game();
 	EXPECT_STREQ(name(), "Player 1");
+}
+
+TEST(PlayerNameTrim, DropsSpacesAtBothEndsOnly)
+{
+	struct Case
+	{
+		const char * name;
+		const char * want;
+	};
+	const Case cases[] = {
+		{"Ann", "Ann"},
+		{"  Ann", "Ann"},
+		{"Ann   ", "Ann"},
+		{" Ann Lee ", "Ann Lee"},
+		{"     ", ""},
+		{"", ""},
+		{" \tx ", "\tx"},  // only spaces are trimmed; the rules for other characters stay
+		{"                              Z", "Z"},  // 30 spaces and a letter: the whole field
+	};
+	for(const Case & c : cases)
+	{
+		char name[QUIB_PLAYER_NAME_SIZE];
+		std::snprintf(name, sizeof(name), "%s", c.name);
+		quib_trim_player_name(name);
+		EXPECT_STREQ(name, c.want) << "name '" << c.name << "'";
+	}
+	quib_trim_player_name(nullptr);
 }
 
 TEST_F(PlayerTest, SetPlayerNameCutsLongNamesToThirtyOneCharacters)

@@ -85,14 +85,50 @@ namespace
 		}
 	};
 
-	TEST_F(InputTest, TypedCharactersComeOutNewestFirst)
+	TEST_F(InputTest, TypedCharactersComeOutInTheOrderTyped)
 	{
+		// Two characters typed between two logic ticks.
 		send(key_event(ALLEGRO_EVENT_KEY_CHAR, ALLEGRO_KEY_A, 'a'));
 		send(key_event(ALLEGRO_EVENT_KEY_CHAR, ALLEGRO_KEY_B, 'b'));
 		EXPECT_TRUE(r7f_key_pressed());
-		EXPECT_EQ(r7f_read_key(0), 'b');
 		EXPECT_EQ(r7f_read_key(0), 'a');
+		EXPECT_EQ(r7f_read_key(0), 'b');
 		EXPECT_EQ(r7f_read_key(0), 0);
+		EXPECT_FALSE(r7f_key_pressed());
+	}
+
+	// Reads and adds in any interleaving: what comes out is what went in, in
+	// the same order, and an empty buffer answers 0.
+	TEST_F(InputTest, ReadsAndAddsInterleavedKeepTheTypedOrder)
+	{
+		struct Step
+		{
+			const char * add;   // characters appended before the reads
+			int reads;
+			const char * want;  // what those reads return, '0' for none
+		};
+		const Step steps[] = {
+			{"wo", 1, "w"},
+			{"rl", 2, "or"},
+			{"", 0, ""},
+			{"d", 3, "ld0"},
+			{"maxim", 2, "ma"},
+			{"!", 5, "xim!0"},
+		};
+		for(const Step & step : steps)
+		{
+			for(const char * p = step.add; *p; p++)
+			{
+				send(key_event(ALLEGRO_EVENT_KEY_CHAR, ALLEGRO_KEY_A, *p));
+			}
+			std::string got;
+			for(int i = 0; i < step.reads; i++)
+			{
+				int c = r7f_read_key(0);
+				got += c ? static_cast<char>(c) : '0';
+			}
+			EXPECT_EQ(got, std::string(step.want)) << "after adding \"" << step.add << "\"";
+		}
 		EXPECT_FALSE(r7f_key_pressed());
 	}
 
@@ -100,17 +136,17 @@ namespace
 	{
 		int flags;
 		const char * typed;
-		const char * want; // newest first
+		const char * want;
 	};
 
 	TEST_F(InputTest, ReadFlagsChangeTheCaseOfLettersOnly)
 	{
 		const ReadCase cases[] = {
-			{0, "aZ1!", "!1Za"},
-			{R7F_READ_KEY_LOWER, "aZ1!", "!1za"},
-			{R7F_READ_KEY_UPPER, "aZ1!", "!1ZA"},
-			{R7F_READ_KEY_LOWER | R7F_READ_KEY_UPPER, "AbC", "cba"},
-			{R7F_READ_KEY_UPPER, "[`{@", "@{`["},
+			{0, "aZ1!", "aZ1!"},
+			{R7F_READ_KEY_LOWER, "aZ1!", "az1!"},
+			{R7F_READ_KEY_UPPER, "aZ1!", "AZ1!"},
+			{R7F_READ_KEY_LOWER | R7F_READ_KEY_UPPER, "AbC", "abc"},
+			{R7F_READ_KEY_UPPER, "[`{@", "[`{@"},
 		};
 		for(const ReadCase & c : cases)
 		{
@@ -126,16 +162,39 @@ namespace
 		EXPECT_EQ(r7f_read_key(R7F_READ_KEY_UPPER), 0xE9) << "non-ASCII letters are left as typed";
 	}
 
-	TEST_F(InputTest, BufferHoldsAtMost256Characters)
+	TEST_F(InputTest, AFullBufferHolds256CharactersAndReadsBackOldestFirst)
 	{
 		for(int i = 0; i < R7F_KEY_BUFFER_SIZE; i++)
 		{
-			ASSERT_TRUE(r7f_add_key('a' + i % 26)) << "character " << i;
+			ASSERT_TRUE(r7f_add_key(1000 + i)) << "character " << i;
 		}
 		EXPECT_FALSE(r7f_add_key('x'));
 		send(key_event(ALLEGRO_EVENT_KEY_CHAR, ALLEGRO_KEY_Y, 'y'));
-		EXPECT_EQ(r7f_key_buffer_keys, R7F_KEY_BUFFER_SIZE);
-		EXPECT_EQ(r7f_read_key(0), 'a' + 255 % 26) << "the 257th character was dropped, not the oldest";
+		EXPECT_EQ(r7f_key_buffer_keys, R7F_KEY_BUFFER_SIZE) << "the 257th character is refused";
+		for(int i = 0; i < R7F_KEY_BUFFER_SIZE; i++)
+		{
+			ASSERT_EQ(r7f_read_key(0), 1000 + i) << "read " << i;
+		}
+		EXPECT_EQ(r7f_read_key(0), 0) << "nothing past the 256th came in";
+
+		// Room made by one read takes exactly one more character, at the end.
+		for(int i = 0; i < R7F_KEY_BUFFER_SIZE; i++)
+		{
+			ASSERT_TRUE(r7f_add_key(1000 + i));
+		}
+		EXPECT_EQ(r7f_read_key(0), 1000);
+		EXPECT_TRUE(r7f_add_key('z'));
+		EXPECT_FALSE(r7f_add_key('x'));
+		std::vector<int> rest;
+		for(int c = r7f_read_key(0); c != 0; c = r7f_read_key(0))
+		{
+			rest.push_back(c);
+		}
+		ASSERT_EQ(rest.size(), static_cast<size_t>(R7F_KEY_BUFFER_SIZE));
+		EXPECT_EQ(rest.front(), 1001);
+		EXPECT_EQ(rest.back(), 'z');
+
+		ASSERT_TRUE(r7f_add_key('q'));
 		r7f_clear_keys();
 		EXPECT_FALSE(r7f_key_pressed());
 		EXPECT_EQ(r7f_read_key(0), 0);

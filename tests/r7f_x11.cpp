@@ -54,12 +54,16 @@ namespace r7f_test
 
 	bool request_window_close(ALLEGRO_DISPLAY * display)
 	{
+		return display && request_close_of_window(al_get_x_window_id(display));
+	}
+
+	bool request_close_of_window(unsigned long window)
+	{
 		std::unique_ptr<Display, DisplayCloser> x(XOpenDisplay(nullptr));
-		if(!x || !display)
+		if(!x || !window)
 		{
 			return false;
 		}
-		Window window = al_get_x_window_id(display);
 		XEvent event{};
 		event.xclient.type = ClientMessage;
 		event.xclient.window = window;

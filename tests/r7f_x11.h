@@ -13,4 +13,6 @@ namespace r7f_test
 	bool window_icon_size(ALLEGRO_DISPLAY * display, int * width, int * height);
 	// Sends the window-manager close request (WM_DELETE_WINDOW) to the window.
 	bool request_window_close(ALLEGRO_DISPLAY * display);
+	// The same request to any X window, given by its id (as xdotool prints it).
+	bool request_close_of_window(unsigned long window);
 }
