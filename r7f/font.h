@@ -73,6 +73,7 @@ struct R7F_TEXT_LINE_DATA
 };
 
 // Fonts
+bool r7f_can_grab_font(ALLEGRO_BITMAP * sheet);                              // sheet is large enough for al_grab_font_from_bitmap to scan (at least 2 x 2 pixels)
 ALLEGRO_FONT * r7f_load_bitmap_font(const char * file_name);                // colour-keyed font image (magenta clear, yellow separators, red = coverage) as an Allegro font of characters 32-126; null on failure
 R7F_FONT * r7f_generate_font(const char * file_name, int size, int flags);  // from a ".ttf" at size pixels, or from a colour-keyed font image (size unused); null on failure
 R7F_FONT * r7f_load_font(const char * file_name);                           // a font saved by r7f_save_font; null when either file is missing, malformed or a glyph lies off the page
