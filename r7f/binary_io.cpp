@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +21,18 @@ namespace r7f_io
 int16_t decode_int16(const unsigned char * bytes)
 {
 	return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+}
+
+int parse_clamped_int(const char * text, int low, int high)
+{
+	if(!text)
+	{
+		return std::clamp(0, low, high);
+	}
+	// strtol saturates at the range of long instead of overflowing, which
+	// atoi does not promise; the clamp then brings it into the caller's range.
+	const long value = std::strtol(text, nullptr, 10);
+	return static_cast<int>(std::clamp<long>(value, low, high));
 }
 
 int32_t decode_int32(const unsigned char * bytes)

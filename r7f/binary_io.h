@@ -34,6 +34,9 @@ namespace r7f_io
 	void encode_int16(int value, unsigned char * bytes);              // the low 16 bits into two bytes
 	void encode_int32(int32_t value, unsigned char * bytes);          // four little-endian bytes
 
+	// Settings values
+	int parse_clamped_int(const char * text, int low, int high);   // decimal text read like atoi, but clamped into low ... high instead of overflowing
+
 	// Reading
 	bool read_exactly(ALLEGRO_FILE * file, void * buffer, size_t size); // all size bytes or false
 	bool read_int16(ALLEGRO_FILE * file, int & value);                // signed 16-bit integer
