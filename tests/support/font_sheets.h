@@ -11,9 +11,9 @@
 
 namespace r7f_test
 {
-	// A PCX header (128 bytes, 8-bit, one plane) declaring width x height,
-	// with no pixel data after it. A damaged file can declare a height of 0:
-	// the loaders then get an image without a single row.
+	// A PCX header (128 bytes, 24-bit: three planes of 8 bits) declaring
+	// width x height, with no pixel data after it. Allegro loads such a file
+	// with a height of 0 as an image without a single row.
 	inline std::string pcx_header(int width, int height)
 	{
 		std::string header(128, '\0');
@@ -27,7 +27,7 @@ namespace r7f_test
 		header[3] = 8;     // bits per pixel and plane
 		put16(8, width - 1);   // last column
 		put16(10, height - 1); // last row
-		header[65] = 1;        // planes
+		header[65] = 3;        // planes
 		put16(66, width);      // bytes per line
 		return header;
 	}
