@@ -254,7 +254,7 @@ bool r7f_initialize(const char * name, int width, int height, double fps, R7F_PR
 	std::string config_name = compose_filename(r7f_config_path, "settings.ini", &named);
 	copy_bounded(r7f_config_filename, sizeof(r7f_config_filename), named ? config_name.c_str() : "settings.ini");
 	al_destroy_config(r7f_config);
-	r7f_config = with_standard_file_interface([] { return al_load_config_file(r7f_config_filename); });
+	r7f_config = with_standard_file_interface([] { return r7f_io::load_config_file(r7f_config_filename); });
 	if(!r7f_config)
 	{
 		r7f_config = al_create_config();

@@ -235,6 +235,21 @@ namespace
 		}
 	}
 
+	// Allegro's settings reader never finishes a section or key name holding
+	// 0xF4 0x90-0xBF (its UTF-8 decoder does not step over it): such a file
+	// is treated as unreadable, and start-up goes on with empty settings.
+	TEST_F(StartupTest, SettingsTheReaderCannotStepOverStartEmpty)
+	{
+		for(const char * text : {"[Options]\nKey 0 = 5\n[R87\xf4\xa4\xbc\x90\x91ller]\nDevice Name=x\n", "[Options]\nKey 0 = 5\n\xf4\x90\x80\x80=1\n"})
+		{
+			write_settings(text);
+			ASSERT_TRUE(start()) << "settings: " << text;
+			EXPECT_EQ(r7f_option[0], 0) << "settings: " << text;
+			EXPECT_EQ(al_get_first_config_section(r7f_config, nullptr), nullptr) << "settings: " << text;
+			r7f_finish();
+		}
+	}
+
 	TEST_F(StartupTest, SetOptionWritesTheKeyAndIgnoresSlotsOutsideTheTable)
 	{
 		ASSERT_TRUE(start());

@@ -5,14 +5,13 @@
 // leaderboard address.
 #include "game/data.h"
 #include "game/startup.h"
+#include "r7f/binary_io.h"
 #include "r7f/controller.h"
 #include "r7f/core_internal.h"
 #include "r7f/display_settings.h"
 #include "r7f/r7f.h"
 #include "tests/fuzz/owners.h"
 #include "tests/fuzz/support.h"
-
-#include <allegro5/allegro_memfile.h>
 
 #include <cstring>
 #include <memory>
@@ -30,20 +29,11 @@ namespace
 	using vantle_fuzz::config_ptr;
 	using vantle_fuzz::controller_ptr;
 
+	// Read the way start-up reads settings.ini.
 	config_ptr load_config(std::string_view text)
 	{
-		// An empty file is an empty configuration (Allegro's memory files
-		// need at least one byte).
-		if(text.empty())
-		{
-			return config_ptr(al_create_config());
-		}
-		std::string bytes(text);
-		ALLEGRO_FILE * file = al_open_memfile(bytes.data(), static_cast<int64_t>(bytes.size()), "r");
-		require(file != nullptr);
-		config_ptr config(al_load_config_file_f(file));
-		al_fclose(file);
-		return config;
+		const std::string path = vantle_fuzz::scratch_file("settings.ini", text);
+		return config_ptr(r7f_io::load_config_file(path.c_str()));
 	}
 
 	void check_display_plan(const ALLEGRO_CONFIG * config)
