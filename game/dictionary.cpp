@@ -5,7 +5,7 @@
 //                     stored shifted by QUIB_DICTIONARY_WORD_OFFSET, count selectable flags
 //   older word file:  the same, with count used flags before the selectable flags
 //   state file:       "QDCFG\0", int32 count, count used flags
-//   text list:        lines ended by CR LF; a line of exactly 5 characters is a word
+//   text list:        lines ended by CR LF; a line of exactly 5 letters A-Z is a word
 #include "game/dictionary.h"
 
 #include <algorithm>
@@ -167,9 +167,53 @@ bool index_usable(const QUIB_DICTIONARY * d)
     return d->sorted_count == d->count;
 }
 
+// A word a player can type: guesses are made of the letters A-Z only, so any
+// other byte would make a secret word that can never be solved.
+bool is_typeable_word(const char * word)
+{
+    for(int b = 0; b < QUIB_WORD_SIZE - 1; b++)
+    {
+        if(word[b] < 'A' || word[b] > 'Z')
+        {
+            return false;
+        }
+    }
+    return word[QUIB_WORD_SIZE - 1] == '\0';
+}
+
+// Drops the first n records that are not typeable words, moving the later ones
+// (with their flags) down and clearing what is freed; returns the number kept.
+// A damaged or hand-edited record then costs only itself, not the whole list.
+std::size_t keep_typeable_words(QUIB_DICTIONARY * d, std::size_t n)
+{
+    std::size_t kept = 0;
+    for(std::size_t i = 0; i < n; i++)
+    {
+        if(!is_typeable_word(d->word[i]))
+        {
+            continue;
+        }
+        if(kept != i)
+        {
+            std::memcpy(d->word[kept], d->word[i], QUIB_WORD_SIZE);
+            d->used[kept] = d->used[i];
+            d->selectable[kept] = d->selectable[i];
+        }
+        kept++;
+    }
+    for(std::size_t i = kept; i < n; i++)
+    {
+        std::memset(d->word[i], 0, QUIB_WORD_SIZE);
+        d->used[i] = 0;
+        d->selectable[i] = 0;
+    }
+    return kept;
+}
+
 // Shared by both word file layouts: header, shifted word records, then one or
 // two flag arrays. A record whose sixth byte is not the terminator is refused,
-// so every loaded word is a zero-terminated string inside its record.
+// so every loaded word is a zero-terminated string inside its record; a record
+// with any other byte than A-Z in its letters is skipped with its flags.
 QUIB_DICTIONARY * load_word_file(const char * path, bool with_used_flags)
 {
     dictionary_ptr d(quib_create_dictionary());
@@ -217,7 +261,7 @@ QUIB_DICTIONARY * load_word_file(const char * path, bool with_used_flags)
     {
         return nullptr;
     }
-    d->count = count;
+    d->count = static_cast<std::int32_t>(keep_typeable_words(d.get(), n));
     d->available_count = 0;
     index_words(d.get());
     return d.release();
@@ -408,18 +452,14 @@ QUIB_DICTIONARY * quib_import_dictionary(const char * path)
         if(!overlong && length > 0)
         {
             line[length - 1] = '\0';
-            if(std::strlen(line) == QUIB_WORD_SIZE - 1)
+            if(std::strlen(line) == QUIB_WORD_SIZE - 1 && is_typeable_word(line))
             {
                 if(d->count >= QUIB_DICTIONARY_MAX_WORDS)
                 {
                     return nullptr;
                 }
-                std::int32_t n = d->count;
-                std::memcpy(d->word[n], line, QUIB_WORD_SIZE);
-                d->used[n] = 0;
-                d->selectable[n] = 1;
+                std::int32_t n = quib_dictionary_add_word(d.get(), line, true);
                 d->available[n] = n;
-                d->count++;
                 d->available_count++;
             }
         }
@@ -505,14 +545,7 @@ int quib_dictionary_add_word(QUIB_DICTIONARY * dictionary, const char * word, bo
     {
         return -1;
     }
-    for(int b = 0; b < QUIB_WORD_SIZE - 1; b++)
-    {
-        if(word[b] < 'A' || word[b] > 'Z')
-        {
-            return -1;
-        }
-    }
-    if(word[QUIB_WORD_SIZE - 1] != '\0')
+    if(!is_typeable_word(word))
     {
         return -1;
     }

@@ -43,7 +43,7 @@ struct QUIB_DICTIONARY
 };
 
 // Loading and saving the game's files
-QUIB_DICTIONARY * quib_load_dictionary(const char * path);                              // word file ("QDICT"); null when missing, short or malformed
+QUIB_DICTIONARY * quib_load_dictionary(const char * path);                              // word file ("QDICT"); null when missing, short or malformed; words a player cannot type (not A-Z) are skipped
 bool quib_load_dictionary_config(QUIB_DICTIONARY * dictionary, const char * file_name); // apply the used flags of a state file ("QDCFG") and fill available
 bool quib_save_dictionary_config(const QUIB_DICTIONARY * dictionary, const char * file_name); // write the used flags atomically
 
@@ -52,8 +52,8 @@ int quib_dictionary_choose_word(QUIB_DICTIONARY * dictionary);                 /
 bool quib_dictionary_check_word(const QUIB_DICTIONARY * dictionary, const char * text); // true when text is a word (exact, case-sensitive)
 
 // Maintenance
-QUIB_DICTIONARY * quib_import_dictionary(const char * path);                   // build from a text list: 5-character lines ended by CR LF, all selectable
-QUIB_DICTIONARY * quib_load_old_dictionary(const char * path);                 // older word file with used flags before the selectable flags
+QUIB_DICTIONARY * quib_import_dictionary(const char * path);                   // build from a text list: lines of 5 letters A-Z ended by CR LF, all selectable
+QUIB_DICTIONARY * quib_load_old_dictionary(const char * path);                 // older word file with used flags before the selectable flags; skips as above
 bool quib_save_dictionary(const QUIB_DICTIONARY * dictionary, const char * path); // write the word file atomically
 bool quib_dictionary_delete_word(QUIB_DICTIONARY * dictionary, int index);     // remove word index with its flags; later words move down
 

@@ -301,7 +301,7 @@ ALLEGRO_FONT * load_font(const char * file_name)
 	al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
 	al_set_new_bitmap_flags((int)ALLEGRO_MEMORY_BITMAP | (int)ALLEGRO_NO_PREMULTIPLIED_ALPHA);
 	BitmapPtr bitmap(al_load_bitmap(file_name));
-	if(!bitmap)
+	if(!r7f_can_grab_font(bitmap.get()))
 	{
 		al_restore_state(&state);
 		return nullptr;

@@ -495,6 +495,12 @@ void r7f_draw_scaled_rotated_animation_region(R7F_ANIMATION * animation, float s
 		return;
 	}
 	const float projection = r7f_project_x(1.0f, depth) - r7f_project_x(0.0f, depth);
+	const float drawn_width = sw * projection * scale;
+	const float drawn_height = sh * projection * scale;
+	if(!r7f_fits_draw_extent(std::hypot(drawn_width, drawn_height), std::hypot(drawn_width, drawn_height)))
+	{
+		return;
+	}
 	const float pivot_x = (cx - p.frame->x) / stretch_x;
 	const float pivot_y = (cy - p.frame->y) / stretch_y;
 	al_draw_tinted_scaled_rotated_bitmap_region(p.bitmap, sx / stretch_x, sy / stretch_y, sw / stretch_x, sh / stretch_y, tint, pivot_x, pivot_y, r7f_project_x(x, depth), r7f_project_y(y, depth), projection * scale * stretch_x, projection * scale * stretch_y, angle, flags);

@@ -355,6 +355,9 @@ R7F_ANIMATION * r7f_load_animation_f(ALLEGRO_FILE * file, const char * file_name
 	{
 		return nullptr;
 	}
+	// The bitmaps just read are this animation's own: a file that claims they
+	// are shared would have them never released. Only a clone shares a list.
+	animation->flags &= ~R7F_ANIMATION_FLAG_SHARED_BITMAPS;
 	r7f_animation_build_frame_list(animation.get());
 	return animation.release();
 }

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +22,70 @@ namespace r7f_io
 int16_t decode_int16(const unsigned char * bytes)
 {
 	return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+}
+
+namespace
+{
+
+// Allegro's UTF-8 decoder reads a lead byte 0xF4 followed by 0x90 ... 0xBF as
+// a code point above U+10FFFF and gives it a width of zero: comparing a
+// section or key name that holds one never moves on, and the settings reader
+// spins for ever (a 38-byte settings.ini hung start-up).
+bool has_unsteppable_utf8(const std::vector<char> & text)
+{
+	for(size_t i = 0; i + 1 < text.size(); i++)
+	{
+		const unsigned char lead = static_cast<unsigned char>(text[i]);
+		const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+		if(lead == 0xf4 && next >= 0x90 && next <= 0xbf)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+}
+
+ALLEGRO_CONFIG * load_config_file(const char * path)
+{
+	if(!path)
+	{
+		return nullptr;
+	}
+	file_ptr file(al_fopen(path, "rb"));
+	if(!file)
+	{
+		return nullptr;
+	}
+	const int64_t size = al_fsize(file.get());
+	if(size < 0 || size > LARGEST_CONFIG_FILE)
+	{
+		return nullptr;
+	}
+	std::vector<char> text(static_cast<size_t>(size));
+	if(!read_exactly(file.get(), text.data(), text.size()) || has_unsteppable_utf8(text))
+	{
+		return nullptr;
+	}
+	if(text.empty())
+	{
+		return al_create_config();
+	}
+	file_ptr memory(al_open_memfile(text.data(), size, "r"));
+	return memory ? al_load_config_file_f(memory.get()) : nullptr;
+}
+
+int parse_clamped_int(const char * text, int low, int high)
+{
+	if(!text)
+	{
+		return std::clamp(0, low, high);
+	}
+	// strtol saturates at the range of long instead of overflowing, which
+	// atoi does not promise; the clamp then brings it into the caller's range.
+	const long value = std::strtol(text, nullptr, 10);
+	return static_cast<int>(std::clamp<long>(value, low, high));
 }
 
 int32_t decode_int32(const unsigned char * bytes)

@@ -34,6 +34,11 @@ namespace r7f_io
 	void encode_int16(int value, unsigned char * bytes);              // the low 16 bits into two bytes
 	void encode_int32(int32_t value, unsigned char * bytes);          // four little-endian bytes
 
+	// Settings files and values
+	constexpr int64_t LARGEST_CONFIG_FILE = 1 << 20;                // settings files larger than this are not read
+	ALLEGRO_CONFIG * load_config_file(const char * path);           // Allegro's settings reader over the file; null when unreadable, too large, or holding bytes its UTF-8 decoder cannot step over
+	int parse_clamped_int(const char * text, int low, int high);   // decimal text read like atoi, but clamped into low ... high instead of overflowing
+
 	// Reading
 	bool read_exactly(ALLEGRO_FILE * file, void * buffer, size_t size); // all size bytes or false
 	bool read_int16(ALLEGRO_FILE * file, int & value);                // signed 16-bit integer

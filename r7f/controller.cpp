@@ -2,6 +2,8 @@
 // settings sections and names for the user.
 #include "r7f/controller.h"
 
+#include "r7f/binary_io.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -214,22 +216,6 @@ namespace
 		al_set_config_value(config, section, key, text);
 	}
 
-	// Read like atoi, but a value beyond int's range is clamped instead of
-	// being undefined.
-	int parse_int(const char * text)
-	{
-		const long value = std::strtol(text, nullptr, 10);
-		if(value > INT_MAX)
-		{
-			return INT_MAX;
-		}
-		if(value < INT_MIN)
-		{
-			return INT_MIN;
-		}
-		return static_cast<int>(value);
-	}
-
 	// Read like atof in the C locale; anything that is not a finite number is 0.
 	float parse_float(const char * text)
 	{
@@ -264,7 +250,7 @@ namespace
 			{
 				return false;
 			}
-			values[i] = parse_int(text);
+			values[i] = r7f_io::parse_clamped_int(text, INT_MIN, INT_MAX);
 		}
 		R7F_CONTROLLER_BINDING binding = out;
 		binding.type = values[0];

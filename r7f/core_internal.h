@@ -1,6 +1,8 @@
 // Helpers shared by the framework's core sources; not for applications.
 #pragma once
 
+#include <allegro5/allegro.h>
+
 namespace r7f_core
 {
 	void fit_default_view();                                  // default view onto the whole display, cleared
@@ -35,4 +37,5 @@ namespace r7f_core
 	void pause_subsystems();
 	void resume_subsystems();
 	void finish_subsystems();
+	void load_options(const ALLEGRO_CONFIG * config);          // "Options"/"Key %d" into r7f_option (values clamped to int)
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "r7f/binary_io.h"
 #include "r7f/core_internal.h"
 #include "r7f/display_settings.h"
 #include "r7f/r7f.h"
@@ -187,8 +188,8 @@ R7F_DISPLAY_SETTINGS r7f_plan_display(const ALLEGRO_CONFIG * config, int width, 
 	plan.height = height;
 	if(saved_width && saved_height)
 	{
-		int w = std::atoi(saved_width);
-		int h = std::atoi(saved_height);
+		const int w = r7f_io::parse_clamped_int(saved_width, INT_MIN, R7F_DISPLAY_SIZE_MAX);
+		const int h = r7f_io::parse_clamped_int(saved_height, INT_MIN, R7F_DISPLAY_SIZE_MAX);
 		// A hand-edited size of zero or less cannot make a display; the
 		// requested size is used instead of failing start-up.
 		if(w > 0 && h > 0)
@@ -203,8 +204,8 @@ R7F_DISPLAY_SETTINGS r7f_plan_display(const ALLEGRO_CONFIG * config, int width, 
 	if(r7f_config_is_true(config, "R7F", "save_window_pos") && x && y)
 	{
 		plan.use_position = true;
-		plan.x = std::atoi(x);
-		plan.y = std::atoi(y);
+		plan.x = r7f_io::parse_clamped_int(x, -R7F_WINDOW_POSITION_LIMIT, R7F_WINDOW_POSITION_LIMIT);
+		plan.y = r7f_io::parse_clamped_int(y, -R7F_WINDOW_POSITION_LIMIT, R7F_WINDOW_POSITION_LIMIT);
 	}
 	plan.flags = in_force;
 	return plan;

@@ -10,6 +10,12 @@
 
 #include <allegro5/allegro.h>
 
+// Bounds on the size and position read from the settings file. A hand-edited
+// number outside them is brought to the nearest bound, so a typo can neither
+// overflow nor ask the system for a window it cannot make.
+#define R7F_DISPLAY_SIZE_MAX 8192        // widest and tallest display, in pixels
+#define R7F_WINDOW_POSITION_LIMIT 32767  // window positions lie in -limit ... limit (X11's coordinate range)
+
 // The display r7f_set_gfx_mode() creates.
 struct R7F_DISPLAY_SETTINGS
 {

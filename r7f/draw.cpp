@@ -2,6 +2,8 @@
 
 #include "r7f/view.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -26,11 +28,29 @@ void draw_projected_rectangle(ALLEGRO_BITMAP * bitmap, ALLEGRO_COLOR color, floa
 	const float top = r7f_project_y(y1, z);
 	const float right = r7f_project_x(x2, z);
 	const float bottom = r7f_project_y(y2, z);
+	if(!r7f_fits_draw_extent(right - left, bottom - top))
+	{
+		return;
+	}
 	const float width = static_cast<float>(al_get_bitmap_width(bitmap));
 	const float height = static_cast<float>(al_get_bitmap_height(bitmap));
 	al_draw_tinted_scaled_bitmap(bitmap, color, 0.0f, 0.0f, width, height, left, top, right - left, bottom - top, flags);
 }
 
+// A rotated bitmap covers at most its scaled diagonal in either direction.
+bool fits_rotated(ALLEGRO_BITMAP * bitmap, float scale_x, float scale_y)
+{
+	const float width = static_cast<float>(al_get_bitmap_width(bitmap)) * scale_x;
+	const float height = static_cast<float>(al_get_bitmap_height(bitmap)) * scale_y;
+	const float diagonal = std::hypot(width, height);
+	return r7f_fits_draw_extent(diagonal, diagonal);
+}
+
+}
+
+bool r7f_fits_draw_extent(float width, float height)
+{
+	return std::fabs(width) <= R7F_MAX_DRAW_EXTENT && std::fabs(height) <= R7F_MAX_DRAW_EXTENT;
 }
 
 void r7f_draw_bitmap(ALLEGRO_BITMAP * bitmap, ALLEGRO_COLOR color, float x, float y, float z, int flags)
@@ -65,6 +85,10 @@ void r7f_draw_rotated_bitmap(ALLEGRO_BITMAP * bitmap, ALLEGRO_COLOR color, float
 	const float height = static_cast<float>(al_get_bitmap_height(bitmap));
 	const float scale_x = (r7f_project_x(x - cx + width, z) - r7f_project_x(x - cx, z)) / width;
 	const float scale_y = (r7f_project_y(y - cy + height, z) - r7f_project_y(y - cy, z)) / height;
+	if(!fits_rotated(bitmap, scale_x, scale_y))
+	{
+		return;
+	}
 	al_draw_tinted_scaled_rotated_bitmap(bitmap, color, cx, cy, r7f_project_x(x, z), r7f_project_y(y, z), scale_x, scale_y, angle, flags);
 }
 
@@ -78,5 +102,9 @@ void r7f_draw_scaled_rotated_bitmap(ALLEGRO_BITMAP * bitmap, ALLEGRO_COLOR color
 	const float height = static_cast<float>(al_get_bitmap_height(bitmap));
 	const float projected_scale_x = (r7f_project_x(scale_x * width, z) - r7f_project_x(0.0f, z)) / width;
 	const float projected_scale_y = (r7f_project_y(scale_y * height, z) - r7f_project_y(0.0f, z)) / height;
+	if(!fits_rotated(bitmap, projected_scale_x, projected_scale_y))
+	{
+		return;
+	}
 	al_draw_tinted_scaled_rotated_bitmap(bitmap, color, cx, cy, r7f_project_x(x, z), r7f_project_y(y, z), projected_scale_x, projected_scale_y, angle, flags);
 }

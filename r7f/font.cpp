@@ -24,6 +24,8 @@ constexpr int SUPERSCRIPT_THREE = 179;
 // The glyphs a colour-keyed font image holds, in order.
 constexpr int BITMAP_FONT_FIRST = 32;
 constexpr int BITMAP_FONT_LAST = 126;
+// Smallest width and height of a sheet that fonts are grabbed from.
+constexpr int MIN_FONT_SHEET_SIDE = 2;
 
 struct bitmap_deleter
 {
@@ -299,6 +301,15 @@ bool r7f_key_font_bitmap(ALLEGRO_BITMAP * bitmap)
 	return true;
 }
 
+bool r7f_can_grab_font(ALLEGRO_BITMAP * sheet)
+{
+	// Allegro's glyph-box scan compares every pixel with its right and lower
+	// neighbours without checking that they exist, so an image less than two
+	// pixels wide or tall (a damaged file can say 1000 x 0) is read outside
+	// its pixels.
+	return sheet && al_get_bitmap_width(sheet) >= MIN_FONT_SHEET_SIDE && al_get_bitmap_height(sheet) >= MIN_FONT_SHEET_SIDE;
+}
+
 ALLEGRO_FONT * r7f_load_bitmap_font(const char * file_name)
 {
 	if(!file_name || !al_is_font_addon_initialized())
@@ -310,7 +321,7 @@ ALLEGRO_FONT * r7f_load_bitmap_font(const char * file_name)
 		saved_state state(ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
 		al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
 		image.reset(al_load_bitmap(file_name));
-		if(!image)
+		if(!r7f_can_grab_font(image.get()))
 		{
 			return nullptr;
 		}

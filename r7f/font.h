@@ -73,6 +73,7 @@ struct R7F_TEXT_LINE_DATA
 };
 
 // Fonts
+bool r7f_can_grab_font(ALLEGRO_BITMAP * sheet);                              // sheet is large enough for al_grab_font_from_bitmap to scan (at least 2 x 2 pixels)
 ALLEGRO_FONT * r7f_load_bitmap_font(const char * file_name);                // colour-keyed font image (magenta clear, yellow separators, red = coverage) as an Allegro font of characters 32-126; null on failure
 void r7f_key_font_color(unsigned char * r, unsigned char * g, unsigned char * b, unsigned char * a); // one pixel of the font colour key, in place: magenta to clear, yellow and clear pixels kept, other ink to white with red as opacity (premultiplied)
 bool r7f_key_font_bitmap(ALLEGRO_BITMAP * bitmap);                          // applies the font colour key to every pixel through one lock; false (pixels unchanged) when it cannot be locked

@@ -1,6 +1,8 @@
 // Saved glyph-sheet fonts: the page image and the settings file beside it.
 #include "r7f/font.h"
 
+#include "r7f/binary_io.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -22,9 +24,6 @@ namespace
 
 constexpr const char * SETTINGS_SECTION = "Settings";
 constexpr const char * SETTINGS_EXTENSION = ".ini";
-// A settings file written by the saver is about 20 KB; anything far larger is
-// not a font's and is not worth reading into memory.
-constexpr int64_t LARGEST_SETTINGS_FILE = 1 << 20;
 // Beyond these a value is garbage, not a font: no sheet is that large.
 constexpr float LARGEST_ADJUST = 65536.0f;
 constexpr float LARGEST_SCALE = 65536.0f;
@@ -49,12 +48,6 @@ struct path_deleter
 	void operator()(ALLEGRO_PATH * path) const { al_destroy_path(path); }
 };
 using path_ptr = std::unique_ptr<ALLEGRO_PATH, path_deleter>;
-
-struct file_closer
-{
-	void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-};
-using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
 
 struct font_deleter
 {
@@ -159,12 +152,7 @@ bool read_glyph(const ALLEGRO_CONFIG * config, int i, int page_width, int page_h
 
 config_ptr load_settings(const std::string & name)
 {
-	file_ptr file(al_fopen(name.c_str(), "rb"));
-	if(!file || al_fsize(file.get()) > LARGEST_SETTINGS_FILE)
-	{
-		return nullptr;
-	}
-	return config_ptr(al_load_config_file_f(file.get()));
+	return config_ptr(r7f_io::load_config_file(name.c_str()));
 }
 
 std::string fixed_six(float value)

@@ -2,6 +2,8 @@
 // loader thread, faded out on a fade thread, with per-track settings files.
 #include "r7f/music.h"
 
+#include "r7f/binary_io.h"
+
 #include <allegro5/allegro_audio.h>
 
 #include <charconv>
@@ -530,7 +532,7 @@ bool r7f_get_track_settings(const char * track_name, double length_secs, R7F_TRA
 	// stream's feeder spins for ever on a loop start at or past its end.
 	bool known_length = std::isfinite(length_secs) && length_secs > 0.0;
 
-	ConfigPtr config(al_load_config_file(settings_filename(track).c_str()));
+	ConfigPtr config(r7f_io::load_config_file(settings_filename(track).c_str()));
 	double start = 0.0;
 	double end = 0.0;
 	bool has_start = false;

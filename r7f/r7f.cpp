@@ -10,6 +10,7 @@
 #include <allegro5/allegro_ttf.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,20 +90,6 @@ namespace
 		auto result = action();
 		al_set_new_file_interface(saved);
 		return result;
-	}
-
-	void load_options()
-	{
-		for(int i = 0; i < R7F_MAX_OPTIONS; i++)
-		{
-			char key[64];
-			std::snprintf(key, sizeof(key), "Key %d", i);
-			const char * value = al_get_config_value(r7f_config, "Options", key);
-			if(value)
-			{
-				r7f_option[i] = std::atoi(value);
-			}
-		}
 	}
 
 	// Audio counts as present only when voices and codecs came up as well.
@@ -196,6 +183,20 @@ namespace
 
 namespace r7f_core
 {
+	void load_options(const ALLEGRO_CONFIG * config)
+	{
+		for(int i = 0; i < R7F_MAX_OPTIONS; i++)
+		{
+			char key[64];
+			std::snprintf(key, sizeof(key), "Key %d", i);
+			const char * value = config ? al_get_config_value(config, "Options", key) : nullptr;
+			if(value)
+			{
+				r7f_option[i] = r7f_io::parse_clamped_int(value, INT_MIN, INT_MAX);
+			}
+		}
+	}
+
 	void set_config_int(const char * section, const char * key, int value)
 	{
 		if(!r7f_config)
@@ -252,12 +253,12 @@ bool r7f_initialize(const char * name, int width, int height, double fps, R7F_PR
 	std::string config_name = compose_filename(r7f_config_path, "settings.ini", &named);
 	copy_bounded(r7f_config_filename, sizeof(r7f_config_filename), named ? config_name.c_str() : "settings.ini");
 	al_destroy_config(r7f_config);
-	r7f_config = with_standard_file_interface([] { return al_load_config_file(r7f_config_filename); });
+	r7f_config = with_standard_file_interface([] { return r7f_io::load_config_file(r7f_config_filename); });
 	if(!r7f_config)
 	{
 		r7f_config = al_create_config();
 	}
-	load_options();
+	r7f_core::load_options(r7f_config);
 
 	if(!al_init_image_addon())
 	{

@@ -33,6 +33,11 @@ struct file_closer
 };
 using FilePtr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
 
+struct bitmap_destroyer
+{
+	void operator()(ALLEGRO_BITMAP * bitmap) const { al_destroy_bitmap(bitmap); }
+};
+
 // The registry, in load order. The records are freed with the program so
 // that a leak checker does not report them; the objects are the callers'.
 std::unique_ptr<R7F_RESOURCE> r7f_resource[R7F_MAX_RESOURCES];
@@ -462,6 +467,14 @@ void * r7f_bitmap_font_resource_handler_proc(ALLEGRO_FILE *, const char * filena
 	{
 		return r7f_load_bitmap_font(filename);
 	}
+	// Allegro's loader grabs its glyphs without checking the image's size;
+	// an image too small to scan is refused here first.
+	std::unique_ptr<ALLEGRO_BITMAP, bitmap_destroyer> sheet(al_load_bitmap_flags(filename, ALLEGRO_MEMORY_BITMAP));
+	if(!r7f_can_grab_font(sheet.get()))
+	{
+		return nullptr;
+	}
+	sheet.reset();
 	return al_load_bitmap_font_flags(filename, flags);
 }
 

@@ -55,9 +55,110 @@ struct placement
 	const ALLEGRO_COLOR * tint;
 };
 
-void draw_segment_line(const R7F_VECTOR_SEGMENT * segment, const placement & p, const float line[4])
+// How far beyond the visible area, in visible-area sizes, lines are drawn as
+// they are. Farther out they are cut: Allegro's software rasteriser steps
+// along a thin line's whole length and across a thick line's whole width,
+// visible or not, so a loaded object's absurd size would stall the frame.
+constexpr float OFF_SCREEN_REACH = 4.0f;
+
+// The target's clipping rectangle taken back through the current
+// transformation, in drawing coordinates. False without a target or with a
+// transformation that cannot be inverted.
+bool visible_area(float & left, float & top, float & right, float & bottom)
 {
-	al_draw_line(line[0], line[1], line[2], line[3], p.tint ? *p.tint : segment->color, p.thickness_scale * segment->thickness);
+	if(!al_get_target_bitmap())
+	{
+		return false;
+	}
+	int clip_x, clip_y, clip_width, clip_height;
+	al_get_clipping_rectangle(&clip_x, &clip_y, &clip_width, &clip_height);
+	ALLEGRO_TRANSFORM inverse;
+	al_copy_transform(&inverse, al_get_current_transform());
+	if(!al_check_inverse(&inverse, 1e-7f))
+	{
+		return false;
+	}
+	al_invert_transform(&inverse);
+	left = top = INFINITY;
+	right = bottom = -INFINITY;
+	for(int corner = 0; corner < 4; corner++)
+	{
+		float x = static_cast<float>(clip_x + (corner & 1 ? clip_width : 0));
+		float y = static_cast<float>(clip_y + (corner & 2 ? clip_height : 0));
+		al_transform_coordinates(&inverse, &x, &y);
+		left = std::min(left, x);
+		right = std::max(right, x);
+		top = std::min(top, y);
+		bottom = std::max(bottom, y);
+	}
+	return std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom);
+}
+
+// Cuts the line to the part inside the rectangle (Liang-Barsky); false when
+// no part of it is inside.
+bool clip_line(float line[4], float left, float top, float right, float bottom)
+{
+	const double dx = static_cast<double>(line[2]) - line[0];
+	const double dy = static_cast<double>(line[3]) - line[1];
+	double enter = 0.0;
+	double leave = 1.0;
+	const double p[4] = {-dx, dx, -dy, dy};
+	const double q[4] = {static_cast<double>(line[0]) - left, right - static_cast<double>(line[0]), static_cast<double>(line[1]) - top, bottom - static_cast<double>(line[1])};
+	for(int i = 0; i < 4; i++)
+	{
+		if(p[i] == 0.0)
+		{
+			if(q[i] < 0.0)
+			{
+				return false;
+			}
+			continue;
+		}
+		const double t = q[i] / p[i];
+		if(p[i] < 0.0)
+		{
+			enter = std::max(enter, t);
+		}
+		else
+		{
+			leave = std::min(leave, t);
+		}
+	}
+	if(enter > leave)
+	{
+		return false;
+	}
+	const float x1 = line[0];
+	const float y1 = line[1];
+	line[0] = static_cast<float>(x1 + enter * dx);
+	line[1] = static_cast<float>(y1 + enter * dy);
+	line[2] = static_cast<float>(x1 + leave * dx);
+	line[3] = static_cast<float>(y1 + leave * dy);
+	return true;
+}
+
+void draw_segment_line(const R7F_VECTOR_SEGMENT * segment, const placement & p, const float given[4])
+{
+	float line[4] = {given[0], given[1], given[2], given[3]};
+	float thickness = p.thickness_scale * segment->thickness;
+	if(!std::isfinite(thickness))
+	{
+		return;
+	}
+	float left, top, right, bottom;
+	if(visible_area(left, top, right, bottom))
+	{
+		const float reach = OFF_SCREEN_REACH * std::max(right - left, bottom - top);
+		// Thicker than this, a line already covers all of the visible area
+		// that lies alongside it.
+		thickness = std::min(thickness, 2.0f * reach);
+		const float margin = reach + std::max(thickness, 0.0f) / 2.0f;
+		if(!clip_line(line, left - margin, top - margin, right + margin, bottom + margin))
+		{
+			return;
+		}
+	}
+	al_draw_line(line[0], line[1], line[2], line[3], p.tint ? *p.tint : segment->color, thickness);
 }
 
 void draw_object(const R7F_VECTOR_OBJECT * object, const placement & p)

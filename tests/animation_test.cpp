@@ -643,6 +643,27 @@ TEST_F(AnimationFile, DestroyedDuringADisplayLossLeavesNoRecordBehind)
 	r7f_reload_resources();
 }
 
+// A file cannot make its own bitmaps "shared": destroying the animation would
+// then release neither the list nor its bitmaps, and their managed records
+// would stay behind (the fixture checks that none does).
+TEST_F(AnimationFile, SharedBitmapsFlagFromAFileIsIgnored)
+{
+	std::string bytes = saved_bytes();
+	ASSERT_GE(bytes.size(), 4u);
+	for(int flags : {R7F_ANIMATION_FLAG_SHARED_BITMAPS, R7F_ANIMATION_FLAG_SHARED_BITMAPS | R7F_ANIMATION_FLAG_ONCE, -1})
+	{
+		// The animation flags are the file's last four bytes.
+		for(int i = 0; i < 4; i++)
+		{
+			bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>(static_cast<unsigned>(flags) >> (8 * i));
+		}
+		animation_ptr loaded = load_bytes(bytes);
+		ASSERT_TRUE(loaded) << "flags " << flags;
+		EXPECT_EQ(loaded->flags, flags & ~R7F_ANIMATION_FLAG_SHARED_BITMAPS) << "flags " << flags;
+		EXPECT_EQ(r7f_get_resource_count(), records_before + 2) << "flags " << flags;
+	}
+}
+
 TEST_F(AnimationFile, DeletingABitmapKeepsTheOthersReloadable)
 {
 	bitmap_ptr a(make_bitmap(2, 2, red, red));

@@ -250,6 +250,50 @@ bytes cut(bytes b, std::size_t drop)
     return b;
 }
 
+// Guesses are typed in A-Z only, so a word with any other byte could be drawn
+// as a secret word that no guess can ever solve. Such records are skipped with
+// their flags; the rest of the list stays usable.
+TEST_F(DictionaryFiles, WordsNoOneCanTypeAreSkippedWithTheirFlags)
+{
+    const std::vector<std::string> records = {
+        "WATER", "water", "W4TER", "WA\x01" "ER", std::string("WA\0ER", 5), "WA ER", "\xc9TERS", "PLAYS", "WORDS",
+    };
+    const bytes selectable = {1, 1, 1, 1, 1, 1, 1, 0, 1};
+    const bytes used = {0, 1, 1, 1, 1, 1, 1, 1, 0};
+    write_file(path("words"), word_file(records, selectable));
+    dictionary_ptr d(quib_load_dictionary(path("words").c_str()));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(words_of(d.get()), (std::vector<std::string>{"WATER", "PLAYS", "WORDS"}));
+    EXPECT_EQ(flags_of(d->selectable, d->count), (bytes{1, 0, 1}));
+    for(int draw = 0; draw < 10; draw++)
+    {
+        const int index = quib_dictionary_choose_word(d.get());
+        ASSERT_TRUE(index == 0 || index == 2) << "drew " << index;
+    }
+
+    // The older layout: the used flags go with their words too.
+    bytes old = header(dictionary_magic, static_cast<std::int32_t>(records.size()));
+    for(const std::string & w : records)
+    {
+        bytes r = stored_record(w);
+        old.insert(old.end(), r.begin(), r.end());
+    }
+    old.insert(old.end(), used.begin(), used.end());
+    old.insert(old.end(), selectable.begin(), selectable.end());
+    write_file(path("old"), old);
+    dictionary_ptr older(quib_load_old_dictionary(path("old").c_str()));
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(words_of(older.get()), (std::vector<std::string>{"WATER", "PLAYS", "WORDS"}));
+    EXPECT_EQ(flags_of(older->used, older->count), (bytes{0, 1, 0}));
+    EXPECT_EQ(flags_of(older->selectable, older->count), (bytes{1, 0, 1}));
+    EXPECT_EQ(older->word[3][0], '\0') << "the freed records are cleared";
+
+    write_file(path("none"), word_file({"water", "12345"}, {1, 1}));
+    dictionary_ptr none(quib_load_dictionary(path("none").c_str()));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->count, 0);
+}
+
 TEST_F(DictionaryFiles, MalformedWordFilesAreRefused)
 {
     bytes good = word_file({"WATER", "WORDS"}, {1, 1});
@@ -435,7 +479,9 @@ TEST_F(DictionaryFiles, ImportKeepsFiveCharacterLinesEndedByCarriageReturnAndLin
         {"no final line feed", "ABCDE\r\nFGHIJ\r", {"ABCDE"}},
         {"no line feed at all", "ABCDE", {}},
         {"empty lines", "\n\r\n\nABCDE\r\n\n", {"ABCDE"}},
-        {"no case change", "abcde\r\nAbCdE\r\n", {"abcde", "AbCdE"}},
+        // No case is changed: a line a player could not type is no word.
+        {"lower and mixed case", "abcde\r\nAbCdE\r\nWATER\r\n", {"WATER"}},
+        {"digits and control bytes", "W4TER\r\nWA\x01ER\r\nWA\x7f" "ER\r\n\xc3\x89TER\r\nWORDS\r\n", {"WORDS"}},
         {"several words in order", "WATER\r\nxx\r\nWORDS\r\nWEIRD\r\n", {"WATER", "WORDS", "WEIRD"}},
         {"zero byte ends the line early", std::string("AB\0DE\r\n", 7), {}},
         {"line longer than the line buffer", std::string(300, 'X') + "\r\nABCDE\r\n", {"ABCDE"}},

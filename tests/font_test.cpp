@@ -3,8 +3,10 @@
 // files); with it they open a window and generate sheets from real fonts and
 // draw with them, checking pixels.
 #include "r7f/font.h"
+#include "r7f/resource.h"
 
 #include "support/display.h"
+#include "support/font_sheets.h"
 #include "support/pixels.h"
 
 #include <allegro5/allegro.h>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -1252,6 +1255,25 @@ TEST_F(BitmapFonts, KeepsTheCallersNewBitmapParameters)
 	EXPECT_EQ(al_get_new_bitmap_flags(), flags);
 	al_restore_state(&state);
 	EXPECT_EQ(r7f_load_bitmap_font(nullptr), nullptr);
+}
+
+// Allegro's glyph-box scan reads each pixel's right and lower neighbours
+// unchecked: images without two rows and two columns are refused before it.
+TEST_F(BitmapFonts, ImagesTooSmallToScanLoadNothing)
+{
+	for(const std::string & file : r7f_test::write_too_small_sheets((directory / ".").parent_path().string()))
+	{
+		EXPECT_EQ(r7f_load_bitmap_font(file.c_str()), nullptr) << "sheet: " << file;
+		EXPECT_EQ(r7f_generate_font(file.c_str(), 12, 0), nullptr) << "sheet: " << file;
+		EXPECT_EQ(r7f_bitmap_font_resource_handler_proc(nullptr, file.c_str(), 1, 0, 0), nullptr) << "sheet: " << file;
+		EXPECT_EQ(r7f_bitmap_font_resource_handler_proc(nullptr, file.c_str(), 0, 0, 0), nullptr) << "sheet: " << file;
+	}
+	EXPECT_FALSE(r7f_can_grab_font(nullptr));
+	for(auto [width, height, want] : {std::tuple{1, 1, false}, std::tuple{1, 40, false}, std::tuple{40, 1, false}, std::tuple{2, 2, true}, std::tuple{40, 9, true}})
+	{
+		bitmap_ptr sheet(al_create_bitmap(width, height));
+		EXPECT_EQ(r7f_can_grab_font(sheet.get()), want) << width << " x " << height;
+	}
 }
 
 // A sheet made from a bitmap font has its characters 32 to 126, empty glyphs

@@ -120,6 +120,14 @@ namespace
 			{"save_window_pos=true;window_pos_y=20", 640, 480, false, 0, 0},
 			{"save_window_pos=yes;window_pos_x=10;window_pos_y=20", 640, 480, false, 0, 0},
 			{"save_window_pos=true;window_pos_x=-50;window_pos_y=0", 640, 480, true, -50, 0},
+			// Hand-edited numbers beyond the bounds come to the nearest bound
+			// instead of wrapping around through int.
+			{"display_width=4294967297;display_height=4294967297", R7F_DISPLAY_SIZE_MAX, R7F_DISPLAY_SIZE_MAX, false, 0, 0},
+			{"display_width=99999999999999999999999;display_height=600", R7F_DISPLAY_SIZE_MAX, 600, false, 0, 0},
+			{"display_width=8193;display_height=8192", R7F_DISPLAY_SIZE_MAX, R7F_DISPLAY_SIZE_MAX, false, 0, 0},
+			{"display_width=-4294967295;display_height=600", 640, 480, false, 0, 0},
+			{"save_window_pos=true;window_pos_x=99999999999;window_pos_y=-99999999999", 640, 480, true, R7F_WINDOW_POSITION_LIMIT, -R7F_WINDOW_POSITION_LIMIT},
+			{"save_window_pos=true;window_pos_x=32768;window_pos_y=-32768", 640, 480, true, R7F_WINDOW_POSITION_LIMIT, -R7F_WINDOW_POSITION_LIMIT},
 		};
 		for(const SizeCase & c : cases)
 		{
@@ -209,17 +217,36 @@ namespace
 
 	TEST_F(StartupTest, OptionSlotsLoadFromTheSettingsFile)
 	{
-		write_settings("[Options]\nKey 0 = 1\nKey 5 = -7\nKey 63 = 12abc\nKey 64 = 99\nKey -1 = 98\nKey 1000 = 97\n");
+		write_settings("[Options]\nKey 0 = 1\nKey 5 = -7\nKey 63 = 12abc\nKey 64 = 99\nKey -1 = 98\nKey 1000 = 97\n"
+		               "Key 7 = 4294967297\nKey 8 = -99999999999\n");
 		ASSERT_TRUE(start());
 		EXPECT_EQ(r7f_option[R7F_OPTION_ALWAYS_CLEAR], 1);
 		EXPECT_EQ(r7f_option[5], -7);
 		EXPECT_EQ(r7f_option[63], 12);
+		// Beyond int's range a value is clamped, not wrapped.
+		EXPECT_EQ(r7f_option[7], INT_MAX);
+		EXPECT_EQ(r7f_option[8], INT_MIN);
 		for(int i = 0; i < R7F_MAX_OPTIONS; i++)
 		{
-			if(i != 0 && i != 5 && i != 63)
+			if(i != 0 && i != 5 && i != 7 && i != 8 && i != 63)
 			{
 				EXPECT_EQ(r7f_option[i], 0) << "slot " << i;
 			}
+		}
+	}
+
+	// Allegro's settings reader never finishes a section or key name holding
+	// 0xF4 0x90-0xBF (its UTF-8 decoder does not step over it): such a file
+	// is treated as unreadable, and start-up goes on with empty settings.
+	TEST_F(StartupTest, SettingsTheReaderCannotStepOverStartEmpty)
+	{
+		for(const char * text : {"[Options]\nKey 0 = 5\n[R87\xf4\xa4\xbc\x90\x91ller]\nDevice Name=x\n", "[Options]\nKey 0 = 5\n\xf4\x90\x80\x80=1\n"})
+		{
+			write_settings(text);
+			ASSERT_TRUE(start()) << "settings: " << text;
+			EXPECT_EQ(r7f_option[0], 0) << "settings: " << text;
+			EXPECT_EQ(al_get_first_config_section(r7f_config, nullptr), nullptr) << "settings: " << text;
+			r7f_finish();
 		}
 	}
 

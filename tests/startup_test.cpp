@@ -20,6 +20,7 @@
 #include "game/player.h"
 #include "game/startup.h"
 #include "r7f/r7f.h"
+#include "tests/support/font_sheets.h"
 #include "tests/support/pixels.h"
 
 // Allegro keeps the record of its audio mixing thread after the audio system
@@ -222,6 +223,17 @@ TEST_F(FontFileTest, LoadFontKeysTheSheetIntoWhiteGlyphsOnNothing)
 	al_destroy_font(font);
 	EXPECT_EQ(load_font((directory_ + "/missing.pcx").c_str()), nullptr);
 	EXPECT_EQ(load_font(nullptr), nullptr);
+}
+
+// A damaged or hand-edited font file must end start-up with its usual error,
+// not let Allegro's glyph scan read outside an image without rows or columns.
+TEST_F(FontFileTest, SheetsTooSmallToScanGiveNoFont)
+{
+	for(const std::string & file : r7f_test::write_too_small_sheets(directory_))
+	{
+		EXPECT_EQ(load_font(file.c_str()), nullptr) << "sheet: " << file;
+		std::remove(file.c_str());
+	}
 }
 
 TEST_F(StartupTest, ProgressFrameGrowsFromTheCentre)

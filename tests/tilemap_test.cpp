@@ -902,6 +902,29 @@ TEST_F(TilemapDrawing, TintAndNothingToDraw)
 	EXPECT_EQ(differences(nothing), "") << "tiles past the tileset";
 }
 
+// A scale read from a file can make one tile millions of pixels across; the
+// rasteriser would walk all of it, so such a tile is not drawn. A tile larger
+// than the screen, but within bounds, still is.
+TEST_F(TilemapDrawing, AbsurdScaleDrawsNothingButLargeTilesStillDraw)
+{
+	tilemap_ptr tilemap = make_tilemap({{1, 2}, {2, 1}});
+	const auto nothing = [](int, int) -> std::optional<rgba> { return black; };
+	scrolling absurd;
+	absurd.scale = 13000000.0f;
+	render(tilemap.get(), absurd);
+	EXPECT_EQ(differences(nothing), "") << "scrolling";
+	tilemap->layer[0]->flags = R7F_TILEMAP_LAYER_STATIC;
+	render(tilemap.get(), absurd);
+	EXPECT_EQ(differences(nothing), "") << "static";
+
+	tilemap->layer[0]->flags = 0;
+	scrolling large;
+	large.scale = 30.0f;
+	render(tilemap.get(), large);
+	const auto all_red = [](int, int) -> std::optional<rgba> { return red; };
+	EXPECT_EQ(differences(all_red), "") << "one tile of 300 pixels covers the target";
+}
+
 TEST_F(TilemapDrawing, PackedTilesetDrawsTheSame)
 {
 	tilemap_ptr tilemap = make_tilemap({{1, 2, 0}, {3, 4, 5}});

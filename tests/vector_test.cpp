@@ -1285,6 +1285,29 @@ TEST_F(VectorDrawing, SegmentsKeepTheirColoursUnlessTinted)
 	EXPECT_EQ(differences({row_covered(50, 100, 40, green), row_covered(50, 100, 60, green)}, {row_allowed(50, 100, 40), row_allowed(50, 100, 60)}), "") << "tinted and morphed";
 }
 
+// Segments read from a file can be millions of pixels long or thick. Only
+// what can show is drawn, and it looks as the whole line would.
+TEST_F(VectorDrawing, HugeSegmentsDrawTheirVisiblePart)
+{
+	for(float thickness : {0.0f, 1.0f})
+	{
+		clear();
+		// 106,000,000 pixels across the target's row 75.
+		object_ptr object = make_object({{-53000000.0f, 0, 0, 53000000.0f, 0, 0}}, al_map_rgb(255, 0, 0), thickness);
+		r7f_draw_vector_object(object.get(), 100, 75, 0, 1);
+		EXPECT_EQ(differences({row_covered(-1, target_width + 1, 75, red)}, {row_allowed(-1, target_width, 75)}), "") << "thickness " << thickness;
+	}
+	clear();
+	// A short segment a billion pixels thick covers the strip alongside it.
+	object_ptr thick = make_object({{0, 0, 0, 10, 0, 0}}, al_map_rgb(0, 0, 255), 1.0e9f);
+	r7f_draw_vector_object(thick.get(), 95, 75, 0, 1);
+	EXPECT_EQ(differences({{{97, 0, 104, target_height}, blue}}, {{94, 0, 107, target_height}}), "");
+	clear();
+	object_ptr away = make_object({{1.0e8f, 1.0e8f, 0, 2.0e8f, 1.0e8f, 0}}, al_map_rgb(255, 0, 0), 0.0f);
+	r7f_draw_vector_object(away.get(), 0, 0, 0, 1);
+	EXPECT_TRUE(untouched()) << "far outside the target";
+}
+
 TEST_F(VectorDrawing, NothingIsDrawnBehindTheViewer)
 {
 	object_ptr object = make_object({{0, 0, 0, 100, 0, 0}, {0, 0, 0, 0, 50, 0}}, al_map_rgb(255, 0, 0), 3.0f);

@@ -1,0 +1,11 @@
+# The game's leaderboard calls against a hostile server on loopback
+# (tests/hostile_leaderboard.h). Each drip case waits out the client's
+# 10-second time-out and the 64 MiB body takes about as long, so the suite
+# takes under half a minute.
+if(TARGET vantle_game)
+  pkg_check_modules(HOSTILE_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  vantle_test(hostile_leaderboard_test SOURCES hostile_leaderboard_test.cpp LIBS vantle_game PkgConfig::HOSTILE_HTTPLIB)
+  # The same server on its own, for running the real game against it.
+  add_executable(hostile_leaderboard hostile_leaderboard_main.cpp)
+  target_link_libraries(hostile_leaderboard PRIVATE PkgConfig::HOSTILE_HTTPLIB)
+endif()
