@@ -1,5 +1,8 @@
 # Generates every picture, sound and font of the data directory, its marker
-# file and the window icon with the asset generator (tools/assets.cmake).
+# file and the window icon with the asset generator (tools/assets.cmake), or,
+# with VANTLE_PREBUILT_ASSETS=<data directory>, copies them from a directory
+# made before (the icon from VANTLE_PREBUILT_ICON, by default where a build
+# tree keeps it: <data directory>/../icon/allegro_icon.png).
 # The list of files comes from the generator's own table, so the two agree.
 
 file(STRINGS ${CMAKE_SOURCE_DIR}/tools/assets/asset_list.h VANTLE_ASSET_LINES REGEX "^[^/]*\"data/[^\"]+\"")
@@ -12,12 +15,48 @@ foreach(line IN LISTS VANTLE_ASSET_LINES)
 endforeach()
 set(VANTLE_ICON_FILE ${CMAKE_BINARY_DIR}/icon/allegro_icon.png)
 
-add_custom_command(
-  OUTPUT ${VANTLE_ASSET_OUTPUTS} ${VANTLE_ICON_FILE}
-  COMMAND vantle-assets ${CMAKE_BINARY_DIR} ${VANTLE_ICON_FILE}
-          ${VANTLE_FONT_BOLD_SANS} ${VANTLE_FONT_DISPLAY_BOLD}
-  DEPENDS vantle-assets ${VANTLE_FONT_BOLD_SANS} ${VANTLE_FONT_DISPLAY_BOLD}
-  COMMENT "Generating the game's pictures, sounds and fonts"
-  VERBATIM)
+if(VANTLE_PREBUILT_ASSETS)
+  get_filename_component(prebuilt ${VANTLE_PREBUILT_ASSETS} ABSOLUTE)
+  set(VANTLE_PREBUILT_ICON ${prebuilt}/../icon/allegro_icon.png CACHE FILEPATH
+    "The window icon that goes with VANTLE_PREBUILT_ASSETS")
+  if(prebuilt STREQUAL VANTLE_DATA_DIR)
+    message(FATAL_ERROR "VANTLE_PREBUILT_ASSETS is this build's own data directory ${VANTLE_DATA_DIR}")
+  endif()
+  # File by file: another build's data directory also holds its word file and
+  # CMake's bookkeeping, which are not ours to copy.
+  set(prebuilt_inputs)
+  set(copy_commands)
+  foreach(output IN LISTS VANTLE_ASSET_OUTPUTS)
+    file(RELATIVE_PATH relative ${VANTLE_DATA_DIR} ${output})
+    if(NOT EXISTS ${prebuilt}/${relative})
+      message(FATAL_ERROR "VANTLE_PREBUILT_ASSETS: ${prebuilt}/${relative} is missing")
+    endif()
+    list(APPEND prebuilt_inputs ${prebuilt}/${relative})
+    get_filename_component(directory ${output} DIRECTORY)
+    list(APPEND copy_commands
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+      COMMAND ${CMAKE_COMMAND} -E copy ${prebuilt}/${relative} ${output})
+  endforeach()
+  if(NOT EXISTS ${VANTLE_PREBUILT_ICON})
+    message(FATAL_ERROR "VANTLE_PREBUILT_ICON: ${VANTLE_PREBUILT_ICON} is missing")
+  endif()
+  message(STATUS "Using the prebuilt data directory ${prebuilt}")
+  add_custom_command(
+    OUTPUT ${VANTLE_ASSET_OUTPUTS} ${VANTLE_ICON_FILE}
+    ${copy_commands}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icon
+    COMMAND ${CMAKE_COMMAND} -E copy ${VANTLE_PREBUILT_ICON} ${VANTLE_ICON_FILE}
+    DEPENDS ${prebuilt_inputs} ${VANTLE_PREBUILT_ICON}
+    COMMENT "Copying the prebuilt pictures, sounds and fonts"
+    VERBATIM)
+else()
+  add_custom_command(
+    OUTPUT ${VANTLE_ASSET_OUTPUTS} ${VANTLE_ICON_FILE}
+    COMMAND vantle-assets ${CMAKE_BINARY_DIR} ${VANTLE_ICON_FILE}
+            ${VANTLE_FONT_BOLD_SANS} ${VANTLE_FONT_DISPLAY_BOLD}
+    DEPENDS vantle-assets ${VANTLE_FONT_BOLD_SANS} ${VANTLE_FONT_DISPLAY_BOLD}
+    COMMENT "Generating the game's pictures, sounds and fonts"
+    VERBATIM)
+endif()
 add_custom_target(vantle_assets DEPENDS ${VANTLE_ASSET_OUTPUTS} ${VANTLE_ICON_FILE})
 add_dependencies(vantle_data vantle_assets)

@@ -11,6 +11,4 @@ vantle_test(highscore_test SOURCES highscore_test.cpp LIBS vantle_game)
 vantle_test(startup_test SOURCES startup_test.cpp LIBS vantle_game)
 # The whole start-up in a window, and the program run on damaged data copies.
 vantle_test(startup_display_test SOURCES startup_display_test.cpp LIBS vantle_game DISPLAY)
-if(TARGET vantle)
-  add_dependencies(startup_display_test vantle)
-endif()
+add_dependencies(startup_display_test vantle)
