@@ -17,8 +17,12 @@ set(VANTLE_ICON_FILE ${CMAKE_BINARY_DIR}/icon/allegro_icon.png)
 
 if(VANTLE_PREBUILT_ASSETS)
   get_filename_component(prebuilt ${VANTLE_PREBUILT_ASSETS} ABSOLUTE)
-  set(VANTLE_PREBUILT_ICON ${prebuilt}/../icon/allegro_icon.png CACHE FILEPATH
-    "The window icon that goes with VANTLE_PREBUILT_ASSETS")
+  # The default follows the data directory, so it is not cached.
+  set(VANTLE_PREBUILT_ICON "" CACHE FILEPATH "The window icon that goes with VANTLE_PREBUILT_ASSETS (default: <data directory>/../icon/allegro_icon.png)")
+  set(prebuilt_icon ${VANTLE_PREBUILT_ICON})
+  if(NOT prebuilt_icon)
+    set(prebuilt_icon ${prebuilt}/../icon/allegro_icon.png)
+  endif()
   if(prebuilt STREQUAL VANTLE_DATA_DIR)
     message(FATAL_ERROR "VANTLE_PREBUILT_ASSETS is this build's own data directory ${VANTLE_DATA_DIR}")
   endif()
@@ -37,16 +41,16 @@ if(VANTLE_PREBUILT_ASSETS)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
       COMMAND ${CMAKE_COMMAND} -E copy ${prebuilt}/${relative} ${output})
   endforeach()
-  if(NOT EXISTS ${VANTLE_PREBUILT_ICON})
-    message(FATAL_ERROR "VANTLE_PREBUILT_ICON: ${VANTLE_PREBUILT_ICON} is missing")
+  if(NOT EXISTS ${prebuilt_icon})
+    message(FATAL_ERROR "VANTLE_PREBUILT_ICON: ${prebuilt_icon} is missing")
   endif()
   message(STATUS "Using the prebuilt data directory ${prebuilt}")
   add_custom_command(
     OUTPUT ${VANTLE_ASSET_OUTPUTS} ${VANTLE_ICON_FILE}
     ${copy_commands}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icon
-    COMMAND ${CMAKE_COMMAND} -E copy ${VANTLE_PREBUILT_ICON} ${VANTLE_ICON_FILE}
-    DEPENDS ${prebuilt_inputs} ${VANTLE_PREBUILT_ICON}
+    COMMAND ${CMAKE_COMMAND} -E copy ${prebuilt_icon} ${VANTLE_ICON_FILE}
+    DEPENDS ${prebuilt_inputs} ${prebuilt_icon}
     COMMENT "Copying the prebuilt pictures, sounds and fonts"
     VERBATIM)
 else()
