@@ -25,13 +25,11 @@
 #include <memory>
 #include <string>
 
+#include "r7f/owned.h"
+
 namespace r7f_io
 {
-	struct file_closer
-	{
-		void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-	};
-	using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>; // closes the file when it goes
+	using file_ptr = r7f_owned<ALLEGRO_FILE, al_fclose>; // closes the file when it goes
 
 	// Integers in memory
 	int16_t decode_int16(const unsigned char * bytes);                // two little-endian bytes, signed

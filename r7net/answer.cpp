@@ -2,6 +2,7 @@
 // parsed answer's accessors.
 #include "r7net/r7net.h"
 
+#include "r7f/owned.h"
 #include "r7net/internal.h"
 
 #include <algorithm>
@@ -19,12 +20,7 @@ namespace
 
 using r7net_internal::copy_text;
 
-struct DataDeleter
-{
-    void operator()(R7NET_DATA *data) const { r7net_destroy_data(data); }
-};
-
-using DataPtr = std::unique_ptr<R7NET_DATA, DataDeleter>;
+using DataPtr = r7f_owned<R7NET_DATA, r7net_destroy_data>;
 
 // One line of an answer: `length` characters from `begin`, and where the next
 // line starts. Only a CR directly followed by LF ends a line; the search stops

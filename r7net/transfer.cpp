@@ -2,6 +2,7 @@
 // address and the bounded answer body.
 #include "r7net/r7net.h"
 
+#include "r7f/owned.h"
 #include "r7net/internal.h"
 
 #include <curl/curl.h>
@@ -30,21 +31,6 @@ constexpr std::size_t body_limit = 64u * 1024u * 1024u;
 
 constexpr long request_timeout_seconds = 10;
 
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-
-struct CurlDeleter
-{
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-};
-
-struct CurlTextDeleter
-{
-    void operator()(char *text) const { curl_free(text); }
-};
-
 // Percent-encodes every byte but ASCII letters, digits and "-._~" into a
 // heap copy released with free().
 char *encode(const char *text)
@@ -53,7 +39,7 @@ char *encode(const char *text)
     if (length > INT_MAX)
         return nullptr;
     // The handle argument is not used for escaping by the libcurl we build on.
-    std::unique_ptr<char, CurlTextDeleter> escaped(curl_easy_escape(nullptr, text, static_cast<int>(length)));
+    r7f_owned<char, curl_free> escaped(curl_easy_escape(nullptr, text, static_cast<int>(length)));
     if (!escaped)
         return nullptr;
     return copy_text(escaped.get(), std::strlen(escaped.get()));
@@ -61,7 +47,7 @@ char *encode(const char *text)
 
 struct Body
 {
-    std::unique_ptr<char, FreeDeleter> data;
+    r7f_owned<char, ::free> data;
     std::size_t length = 0;
     std::size_t capacity = 0;
 };
@@ -136,8 +122,8 @@ bool r7net_add_argument(R7NET_ARGUMENTS *arguments, const char *name, const char
         return false;
     if (arguments->count < 0 || arguments->count >= R7NET_MAX_ARGUMENTS)
         return false;
-    std::unique_ptr<char, FreeDeleter> key(encode(name));
-    std::unique_ptr<char, FreeDeleter> encoded_value(encode(value));
+    r7f_owned<char, ::free> key(encode(name));
+    r7f_owned<char, ::free> encoded_value(encode(value));
     if (!key || !encoded_value)
         return false;
     arguments->key[arguments->count] = key.release();
@@ -169,7 +155,7 @@ char *r7net_get_raw_data(const char *url, const R7NET_ARGUMENTS *arguments)
         if (!body.data)
             return nullptr;
         body.capacity = body_block;
-        std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+        r7f_owned<CURL, curl_easy_cleanup> handle(curl_easy_init());
         if (!handle)
             return nullptr;
 
@@ -192,7 +178,7 @@ char *r7net_get_raw_data(const char *url, const R7NET_ARGUMENTS *arguments)
 
 R7NET_DATA *r7net_get_data(const char *url, const R7NET_ARGUMENTS *arguments)
 {
-    std::unique_ptr<char, FreeDeleter> body(r7net_get_raw_data(url, arguments));
+    r7f_owned<char, ::free> body(r7net_get_raw_data(url, arguments));
     if (!body)
         return nullptr;
     return r7net_get_data_from_string(body.get());
