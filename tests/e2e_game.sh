@@ -342,8 +342,8 @@ done
 note "leaderboard: own row blinked"
 
 query="$base/r7net2/leaderboards/query.php?game=vantle&version=1.2&mode=normal&option=0&limit=10"
-multiplier=$(sed -n 's/^#define QUIB_SCORE_MULTIPLIER \([0-9]*\).*/\1/p' "$source_root/game/data.h")
-offset=$(sed -n 's/^#define QUIB_SCORE_OFFSET \([0-9]*\).*/\1/p' "$source_root/game/data.h")
+multiplier=$(sed -n 's/^#define QUIB_SCORE_MULTIPLIER \([0-9]*\).*/\1/p' "$source_root/game/leaderboard_identity.h")
+offset=$(sed -n 's/^#define QUIB_SCORE_OFFSET \([0-9]*\).*/\1/p' "$source_root/game/leaderboard_identity.h")
 answer=$(curl -fs "$query") || fail "the leaderboard server does not answer"
 grep -q "name: e2e tester" <<<"$answer" || fail "the server holds no score for e2e tester: $answer"
 grep -q "score: $((0 * multiplier + offset))" <<<"$answer" || fail "the stored score is not 0: $answer"
