@@ -1,7 +1,6 @@
 // data.cpp - the game's global records and the small helpers every screen uses.
 #include "game/data.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -112,17 +111,6 @@ unsigned long quib_encode_score(int score)
 	// rather than wrapping into a huge unsigned value.
 	unsigned long points = score > 0 ? (unsigned long)score : 0UL;
 	return points * QUIB_SCORE_MULTIPLIER + QUIB_SCORE_OFFSET;
-}
-
-int quib_decode_score(unsigned long encoded)
-{
-	if(encoded < QUIB_SCORE_OFFSET)
-	{
-		return 0;
-	}
-	unsigned long points = (encoded - QUIB_SCORE_OFFSET) / QUIB_SCORE_MULTIPLIER;
-	// A server may hand back any number; keep the result a valid int.
-	return points > (unsigned long)INT_MAX ? INT_MAX : (int)points;
 }
 
 bool quib_leaderboard_address(const char * path, char * buffer, int buffer_size)

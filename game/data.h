@@ -179,6 +179,5 @@ bool quib_play_sample(int sample);     // plays quib_sample[sample] once at gain
 void quib_draw_text(const ALLEGRO_FONT * font, float x, float y, ALLEGRO_COLOR color, const char * text);        // left-aligned
 void quib_draw_text_center(const ALLEGRO_FONT * font, float x, float y, ALLEGRO_COLOR color, const char * text); // centred on x
 void quib_select_view(void);           // fits quib_view into the visible part of the default view and selects it
-unsigned long quib_encode_score(int score);            // score as sent to the leaderboard: score * M + A
-int quib_decode_score(unsigned long encoded);          // the score back from its encoded form
+unsigned long quib_encode_score(int score);            // score as sent to the leaderboard: score * M + A; quib_leaderboard_decode_score reverses it
 bool quib_leaderboard_address(const char * path, char * buffer, int buffer_size); // server base + path; false when too long

@@ -8,9 +8,9 @@
 //   text list:        lines ended by CR LF; a line of exactly 5 letters A-Z is a word
 #include "game/dictionary.h"
 
+#include "r7f/binary_io.h"
+
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +18,6 @@
 #include <numeric>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -82,69 +79,6 @@ void append_int32(std::vector<unsigned char> & out, std::int32_t value)
 bool count_in_range(std::int32_t count)
 {
     return count >= 0 && count <= QUIB_DICTIONARY_MAX_WORDS;
-}
-
-bool write_all(int fd, const unsigned char * data, std::size_t size)
-{
-    while(size > 0)
-    {
-        ssize_t n = ::write(fd, data, size);
-        if(n < 0)
-        {
-            if(errno == EINTR)
-            {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes the bytes to a fresh file beside path and renames it over path, so a
-// crash or a full disk leaves either the old file or the complete new one.
-bool write_file_atomically(const char * path, const std::vector<unsigned char> & bytes)
-{
-    if(!path || !*path)
-    {
-        return false;
-    }
-    static std::atomic<unsigned> serial{0};
-    std::string temp;
-    int fd = -1;
-    for(int attempt = 0; attempt < 16 && fd < 0; attempt++)
-    {
-        temp = std::string(path) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if(fd < 0 && errno != EEXIST)
-        {
-            return false;
-        }
-    }
-    if(fd < 0)
-    {
-        return false;
-    }
-    bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if(ok && std::rename(temp.c_str(), path) == 0)
-    {
-        // Make the rename itself durable; a failure here loses nothing already written.
-        std::string dir(path);
-        std::size_t slash = dir.rfind('/');
-        dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
-        int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if(dfd >= 0)
-        {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-        return true;
-    }
-    ::unlink(temp.c_str());
-    return false;
 }
 
 bool word_before(const char * a, const char * b)
@@ -368,7 +302,7 @@ bool quib_save_dictionary_config(const QUIB_DICTIONARY * dictionary, const char 
     bytes.reserve(header_size + n);
     append_int32(bytes, dictionary->count);
     bytes.insert(bytes.end(), dictionary->used, dictionary->used + n);
-    return write_file_atomically(file_name, bytes);
+    return r7f_io::save_bytes_atomically(file_name, bytes.data(), bytes.size());
 }
 
 int quib_dictionary_choose_word(QUIB_DICTIONARY * dictionary)
@@ -494,7 +428,7 @@ bool quib_save_dictionary(const QUIB_DICTIONARY * dictionary, const char * path)
         }
     }
     bytes.insert(bytes.end(), dictionary->selectable, dictionary->selectable + n);
-    return write_file_atomically(path, bytes);
+    return r7f_io::save_bytes_atomically(path, bytes.data(), bytes.size());
 }
 
 bool quib_dictionary_delete_word(QUIB_DICTIONARY * dictionary, int index)

@@ -3,38 +3,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
-
-#include <unistd.h>
 
 #include "game/data.h"
+#include "r7f/binary_io.h"
 
 namespace
 {
 
 constexpr int SCORE_BYTES = 4;
-
-// Writes the bytes to a temporary file beside the target, flushes it to disk
-// and renames it over the target, so readers see the old file or the new one.
-bool write_file_atomically(const std::string & file_name, const unsigned char * bytes, size_t size)
-{
-	std::string temp_name = file_name + ".tmp";
-	FILE * file = std::fopen(temp_name.c_str(), "wb");
-	if(!file)
-	{
-		return false;
-	}
-	bool ok = std::fwrite(bytes, 1, size, file) == size;
-	ok = std::fflush(file) == 0 && ok;
-	ok = fsync(fileno(file)) == 0 && ok;
-	ok = std::fclose(file) == 0 && ok;
-	if(!ok || std::rename(temp_name.c_str(), file_name.c_str()) != 0)
-	{
-		std::remove(temp_name.c_str());
-		return false;
-	}
-	return true;
-}
 
 } // namespace
 
@@ -50,7 +26,7 @@ bool quib_save_score(const char * file_name)
 	{
 		bytes[i] = (unsigned char)(value >> (8 * i));
 	}
-	return write_file_atomically(file_name, bytes, sizeof(bytes));
+	return r7f_io::save_bytes_atomically(file_name, bytes, sizeof(bytes));
 }
 
 bool quib_load_score(const char * file_name)

@@ -16,6 +16,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace
+{
+	// Makes a finished rename durable: the directory entry that now names the
+	// new file is forced to the disk too. The data already is, so a failure
+	// here loses nothing and is not reported.
+	void sync_directory_of(const std::string & file_name)
+	{
+		const size_t slash = file_name.rfind('/');
+		const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : file_name.substr(0, slash));
+		const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if(descriptor >= 0)
+		{
+			::fsync(descriptor);
+			::close(descriptor);
+		}
+	}
+}
+
 namespace r7f_io
 {
 
@@ -269,6 +287,10 @@ bool replace_file(const std::string & target, const std::string & temporary, con
 	saved = al_fclose(file.release()) && saved;
 	if(saved && std::rename(temporary.c_str(), target.c_str()) == 0)
 	{
+		if(plain)
+		{
+			sync_directory_of(target);
+		}
 		return true;
 	}
 	if(plain)
@@ -293,6 +315,11 @@ bool save_atomically(const char * file_name, const std::function<bool(ALLEGRO_FI
 	static std::atomic<unsigned> serial{0};
 	const std::string temporary = std::string(file_name) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
 	return replace_file(file_name, temporary, write);
+}
+
+bool save_bytes_atomically(const char * file_name, const void * bytes, size_t size)
+{
+	return save_atomically(file_name, [bytes, size](ALLEGRO_FILE * file) { return al_fwrite(file, bytes, size) == size; });
 }
 
 }

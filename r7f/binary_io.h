@@ -1,5 +1,6 @@
-// Helpers shared by the framework's file formats; not part of the public API
-// and not for applications.
+// Helpers shared by the framework's file formats. The saving functions at the
+// end are also the one way applications write their own files atomically;
+// the rest is for the framework's formats.
 //
 // The formats store integers little-endian, floats as the framework's text
 // fields (a length byte, then the digits), and begin with a fixed-size header:
@@ -9,7 +10,11 @@
 //
 // Saving to a named file goes through a temporary file beside it that is
 // renamed over the target only once it is complete, so a failed or
-// interrupted save leaves the old file as it was.
+// interrupted save leaves the old file as it was. A plain file is forced to
+// the disk before the rename and its directory after it, so once a save has
+// returned true a crash brings back neither an empty file nor the old one. The saving
+// functions use the calling thread's new-file interface and are safe to call
+// from several threads at once for different targets.
 #pragma once
 
 #include <allegro5/allegro.h>
@@ -20,13 +25,11 @@
 #include <memory>
 #include <string>
 
+#include "r7f/owned.h"
+
 namespace r7f_io
 {
-	struct file_closer
-	{
-		void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-	};
-	using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>; // closes the file when it goes
+	using file_ptr = r7f_owned<ALLEGRO_FILE, al_fclose>; // closes the file when it goes
 
 	// Integers in memory
 	int16_t decode_int16(const unsigned char * bytes);                // two little-endian bytes, signed
@@ -60,4 +63,5 @@ namespace r7f_io
 	bool standard_file_interface_in_force();                          // plain files are what al_fopen opens
 	bool replace_file(const std::string & target, const std::string & temporary, const std::function<bool(ALLEGRO_FILE *)> & write); // write temporary, rename over target
 	bool save_atomically(const char * file_name, const std::function<bool(ALLEGRO_FILE *)> & write); // replace_file under a temporary name of its own
+	bool save_bytes_atomically(const char * file_name, const void * bytes, size_t size); // save_atomically of a whole buffer
 }

@@ -23,6 +23,7 @@
 
 #include "r7f/binary_io.h"
 #include "r7f/file.h"
+#include "r7f/owned.h"
 
 namespace
 {
@@ -32,11 +33,7 @@ namespace
 	constexpr char TILEMAP_MAGIC[] = "R7F_CTILEMAP"; // likewise
 	constexpr int MIN_TILE_BYTES = 4;                // a tile's flags at least
 
-	struct TilemapDeleter
-	{
-		void operator()(R7F_COLLISION_TILEMAP * map) const { r7f_destroy_collision_tilemap(map); }
-	};
-	using TilemapPtr = std::unique_ptr<R7F_COLLISION_TILEMAP, TilemapDeleter>;
+	using TilemapPtr = r7f_owned<R7F_COLLISION_TILEMAP, r7f_destroy_collision_tilemap>;
 
 	// Tiles read so far; their arrays are released unless handed to a map.
 	struct TileList

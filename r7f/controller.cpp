@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "r7f/owned.h"
 #include "r7f/r7f.h"
 
 char r7f_controller_return_name[R7F_CONTROLLER_NAME_SIZE] = {};
@@ -29,11 +30,7 @@ namespace
 	constexpr int AXES = static_cast<int>(std::size(ALLEGRO_JOYSTICK_STATE{}.stick[0].axis));
 	constexpr int BUTTONS = static_cast<int>(std::size(ALLEGRO_JOYSTICK_STATE{}.button));
 
-	struct QueueDeleter
-	{
-		void operator()(ALLEGRO_EVENT_QUEUE * queue) const { al_destroy_event_queue(queue); }
-	};
-	using QueuePtr = std::unique_ptr<ALLEGRO_EVENT_QUEUE, QueueDeleter>;
+	using QueuePtr = r7f_owned<ALLEGRO_EVENT_QUEUE, al_destroy_event_queue>;
 
 	// Joysticks already given to a controller by a loaded configuration, so
 	// that two controllers naming the same model get two different devices.

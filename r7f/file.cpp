@@ -12,24 +12,18 @@
 #include <system_error>
 #include <vector>
 
+#include "r7f/owned.h"
+
 namespace
 {
 
 // The length field of a stored string is a signed 16-bit number.
 constexpr size_t max_string_length = 32767;
 
-struct fs_entry_deleter
-{
-	void operator()(ALLEGRO_FS_ENTRY * entry) const { al_destroy_fs_entry(entry); }
-};
-using fs_entry_ptr = std::unique_ptr<ALLEGRO_FS_ENTRY, fs_entry_deleter>;
+using fs_entry_ptr = r7f_owned<ALLEGRO_FS_ENTRY, al_destroy_fs_entry>;
 
 // Keeps a directory open for reading until the scope ends.
-struct directory_closer
-{
-	void operator()(ALLEGRO_FS_ENTRY * entry) const { al_close_directory(entry); }
-};
-using open_directory_ptr = std::unique_ptr<ALLEGRO_FS_ENTRY, directory_closer>;
+using open_directory_ptr = r7f_owned<ALLEGRO_FS_ENTRY, al_close_directory>;
 
 // Allegro's file modes follow symbolic links, so a link to a directory looks
 // like the directory itself. Following it could scan in circles or, when

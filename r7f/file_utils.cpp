@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "r7f/owned.h"
 #include "r7f/r7f.h"
 
 namespace
@@ -17,11 +18,7 @@ namespace
 	// An embedded image larger than this is taken as a corrupt length field.
 	constexpr int32_t MAX_EMBEDDED_BITMAP = 256 * 1024 * 1024;
 
-	struct FileDeleter
-	{
-		void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-	};
-	using FilePtr = std::unique_ptr<ALLEGRO_FILE, FileDeleter>;
+	using FilePtr = r7f_owned<ALLEGRO_FILE, al_fclose>;
 }
 
 int r7f_checksum_file(const char * file_name)

@@ -2,6 +2,7 @@
 #include "r7f/font.h"
 
 #include "r7f/binary_io.h"
+#include "r7f/owned.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,29 +32,15 @@ constexpr float LARGEST_SCALE = 65536.0f;
 constexpr float MISSING_ADJUST = 0.0f;
 constexpr float MISSING_SCALE = 1.0f;
 
-struct bitmap_deleter
-{
-	void operator()(ALLEGRO_BITMAP * bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<ALLEGRO_BITMAP, bitmap_deleter>;
+using bitmap_ptr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
 
-struct config_deleter
-{
-	void operator()(ALLEGRO_CONFIG * config) const { al_destroy_config(config); }
-};
-using config_ptr = std::unique_ptr<ALLEGRO_CONFIG, config_deleter>;
+using config_ptr = r7f_owned<ALLEGRO_CONFIG, al_destroy_config>;
 
-struct path_deleter
-{
-	void operator()(ALLEGRO_PATH * path) const { al_destroy_path(path); }
-};
-using path_ptr = std::unique_ptr<ALLEGRO_PATH, path_deleter>;
+using path_ptr = r7f_owned<ALLEGRO_PATH, al_destroy_path>;
 
-struct font_deleter
-{
-	void operator()(R7F_FONT * font) const { r7f_destroy_font(font); }
-};
-using font_ptr = std::unique_ptr<R7F_FONT, font_deleter>;
+using file_ptr = r7f_owned<ALLEGRO_FILE, al_fclose>;
+
+using font_ptr = r7f_owned<R7F_FONT, r7f_destroy_font>;
 
 // The settings file's name: the font's name with its extension replaced.
 std::optional<std::string> settings_name(const char * file_name)

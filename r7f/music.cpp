@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "r7f/core_internal.h"
+#include "r7f/owned.h"
 #include "r7f/r7f.h"
 
 std::atomic<ALLEGRO_AUDIO_STREAM *> r7f_stream = nullptr;
@@ -60,23 +61,11 @@ namespace
 	// framework never leaves it running on a destroyed stream.
 	ALLEGRO_THREAD * fade_thread = nullptr;
 
-	struct ConfigDeleter
-	{
-		void operator()(ALLEGRO_CONFIG * config) const { al_destroy_config(config); }
-	};
-	using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, ConfigDeleter>;
+	using ConfigPtr = r7f_owned<ALLEGRO_CONFIG, al_destroy_config>;
 
-	struct TimerDeleter
-	{
-		void operator()(ALLEGRO_TIMER * timer) const { al_destroy_timer(timer); }
-	};
-	using TimerPtr = std::unique_ptr<ALLEGRO_TIMER, TimerDeleter>;
+	using TimerPtr = r7f_owned<ALLEGRO_TIMER, al_destroy_timer>;
 
-	struct QueueDeleter
-	{
-		void operator()(ALLEGRO_EVENT_QUEUE * queue) const { al_destroy_event_queue(queue); }
-	};
-	using QueuePtr = std::unique_ptr<ALLEGRO_EVENT_QUEUE, QueueDeleter>;
+	using QueuePtr = r7f_owned<ALLEGRO_EVENT_QUEUE, al_destroy_event_queue>;
 
 	class MutexLock
 	{

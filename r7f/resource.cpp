@@ -7,6 +7,7 @@
 #include "r7f/debug.h"
 #include "r7f/file_utils.h"
 #include "r7f/font.h"
+#include "r7f/owned.h"
 
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
@@ -27,11 +28,7 @@ R7F_RESOURCE_HANDLER r7f_resource_handler[R7F_MAX_RESOURCE_HANDLERS] = {
 namespace
 {
 
-struct file_closer
-{
-	void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-};
-using FilePtr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
+using FilePtr = r7f_owned<ALLEGRO_FILE, al_fclose>;
 
 struct bitmap_destroyer
 {

@@ -3,6 +3,7 @@
 
 #include "r7f/binary_io.h"
 #include "r7f/file.h"
+#include "r7f/owned.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,17 +22,9 @@ constexpr size_t object_header_compared = 5;
 constexpr char font_header[] = "R7FVF";
 constexpr size_t font_header_compared = 6;
 
-struct object_destroyer
-{
-	void operator()(R7F_VECTOR_OBJECT * object) const { r7f_destroy_vector_object(object); }
-};
-using object_ptr = std::unique_ptr<R7F_VECTOR_OBJECT, object_destroyer>;
+using object_ptr = r7f_owned<R7F_VECTOR_OBJECT, r7f_destroy_vector_object>;
 
-struct font_destroyer
-{
-	void operator()(R7F_VECTOR_FONT * font) const { r7f_destroy_vector_font(font); }
-};
-using font_ptr = std::unique_ptr<R7F_VECTOR_FONT, font_destroyer>;
+using font_ptr = r7f_owned<R7F_VECTOR_FONT, r7f_destroy_vector_font>;
 
 using r7f_io::file_ptr;
 using r7f_io::read_exactly;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "r7f/owned.h"
 #include "r7f/r7f.h"
 
 extern char ** environ;
@@ -40,20 +41,11 @@ namespace
 		return table;
 	}
 
-	struct BitmapDeleter
-	{
-		void operator()(ALLEGRO_BITMAP * bitmap) const { al_destroy_bitmap(bitmap); }
-	};
-	struct FileDeleter
-	{
-		void operator()(ALLEGRO_FILE * file) const { al_fclose(file); }
-	};
-
 	// Decodes as a memory bitmap: the window system copies the pixels, so the
 	// icon need not live on the display.
 	ALLEGRO_BITMAP * decode_png(const unsigned char * data, size_t size)
 	{
-		std::unique_ptr<ALLEGRO_FILE, FileDeleter> file(al_open_memfile(const_cast<unsigned char *>(data), static_cast<int64_t>(size), "r"));
+		r7f_owned<ALLEGRO_FILE, al_fclose> file(al_open_memfile(const_cast<unsigned char *>(data), static_cast<int64_t>(size), "r"));
 		if(!file)
 		{
 			return nullptr;
@@ -115,7 +107,7 @@ void r7f_set_windows_icon(const char * name)
 	{
 		return;
 	}
-	std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter> icon(decode_png(data, size));
+	r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap> icon(decode_png(data, size));
 	if(icon)
 	{
 		al_set_display_icon(r7f_display, icon.get());

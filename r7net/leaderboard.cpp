@@ -1,6 +1,7 @@
 // Leaderboard query and score upload on top of the request and answer layer.
 #include "r7net/leaderboard.h"
 
+#include "r7f/owned.h"
 #include "r7net/r7net.h"
 
 #include <algorithm>
@@ -14,23 +15,8 @@
 namespace
 {
 
-struct ArgumentsDeleter
-{
-    void operator()(R7NET_ARGUMENTS *arguments) const { r7net_destroy_arguments(arguments); }
-};
-
-struct DataDeleter
-{
-    void operator()(R7NET_DATA *data) const { r7net_destroy_data(data); }
-};
-
-struct LeaderboardDeleter
-{
-    void operator()(R7NET_LEADERBOARD *leaderboard) const { r7net_destroy_leaderboard(leaderboard); }
-};
-
-using ArgumentsPtr = std::unique_ptr<R7NET_ARGUMENTS, ArgumentsDeleter>;
-using DataPtr = std::unique_ptr<R7NET_DATA, DataDeleter>;
+using ArgumentsPtr = r7f_owned<R7NET_ARGUMENTS, r7net_destroy_arguments>;
+using DataPtr = r7f_owned<R7NET_DATA, r7net_destroy_data>;
 
 // Copies `text` into a fixed field when it fits whole; a query text cut short
 // would name another leaderboard.
@@ -95,7 +81,7 @@ R7NET_LEADERBOARD *r7net_get_leaderboard(const char *url, const char *game, cons
 {
     if (entries < 0)
         return nullptr;
-    std::unique_ptr<R7NET_LEADERBOARD, LeaderboardDeleter> leaderboard(
+    r7f_owned<R7NET_LEADERBOARD, r7net_destroy_leaderboard> leaderboard(
         static_cast<R7NET_LEADERBOARD *>(std::calloc(1, sizeof(R7NET_LEADERBOARD))));
     if (!leaderboard)
         return nullptr;

@@ -15,6 +15,8 @@
 //   the matching destroy function (which accepts null); raw text from
 //   r7net_get_raw_data is released with free().
 // - Failures come back as null or false; nothing is printed.
+// - The requests live in r7net/transfer.cpp, the answer parser and its
+//   accessors in r7net/answer.cpp.
 //
 // Answer text: lines end with CR LF. An answer beginning with "ack" is an
 // acknowledgement and one beginning with "Error" an error; both are kept

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "r7f/owned.h"
 #include "server/store_backend.h"
 
 namespace leaderboard {
@@ -74,14 +75,8 @@ const char* const kListBoards =
     " GROUP BY game, version, mode, option"
     " ORDER BY game, version, mode, option LIMIT ?1";
 
-struct DatabaseCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Database = r7f_owned<sqlite3, sqlite3_close_v2>;
+using Statement = r7f_owned<sqlite3_stmt, sqlite3_finalize>;
 
 // Resets a statement when a call is done with it, whatever path it leaves by,
 // so no read transaction stays open and pins the log.

@@ -14,6 +14,4 @@ vantle_test(command_line_test SOURCES command_line_test.cpp LIBS vantle_game)
 vantle_test(frame_test SOURCES frame_test.cpp LIBS vantle_game)
 # The whole start-up in a window, and the program run on damaged data copies.
 vantle_test(startup_display_test SOURCES startup_display_test.cpp LIBS vantle_game DISPLAY)
-if(TARGET vantle)
-  add_dependencies(startup_display_test vantle)
-endif()
+add_dependencies(startup_display_test vantle)

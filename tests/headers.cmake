@@ -1,8 +1,13 @@
 # Every public header compiles on its own, and twice in a row: each gets a
 # source file that includes nothing else, built with the project's warnings.
-file(GLOB HEADER_CHECK_HEADERS CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/r7f/*.h ${CMAKE_SOURCE_DIR}/r7net/*.h
-  ${CMAKE_SOURCE_DIR}/game/*.h ${CMAKE_SOURCE_DIR}/server/*.h)
+# The list is globbed on purpose: a header added later is checked unasked.
+set(header_dirs r7f r7net game)
+if(VANTLE_SERVER)
+  list(APPEND header_dirs server)
+endif()
+list(TRANSFORM header_dirs PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE header_globs)
+list(TRANSFORM header_globs APPEND /*.h)
+file(GLOB HEADER_CHECK_HEADERS CONFIGURE_DEPENDS ${header_globs})
 set(HEADER_CHECK_SOURCES "")
 foreach(header IN LISTS HEADER_CHECK_HEADERS)
   file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${header})
@@ -11,11 +16,8 @@ foreach(header IN LISTS HEADER_CHECK_HEADERS)
   file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${name}\"\n#include \"${name}\"\n")
   list(APPEND HEADER_CHECK_SOURCES ${source})
 endforeach()
-if(HEADER_CHECK_SOURCES)
-  add_library(header_check OBJECT ${HEADER_CHECK_SOURCES})
-  foreach(lib r7f r7net vantle_server)
-    if(TARGET ${lib})
-      target_link_libraries(header_check PRIVATE ${lib})
-    endif()
-  endforeach()
+add_library(header_check OBJECT ${HEADER_CHECK_SOURCES})
+target_link_libraries(header_check PRIVATE r7f r7net)
+if(VANTLE_SERVER)
+  target_link_libraries(header_check PRIVATE vantle_server)
 endif()

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "game/data.h"
 #include "game/highscore.h"
+#include "support/scratch_directory.h"
 
 namespace
 {
@@ -22,18 +21,8 @@ class HighScoreTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		char pattern[] = "/tmp/vantle-highscore.XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		directory_ = pattern;
-		file_ = directory_ + "/vantle.highscore";
+		ASSERT_TRUE(directory_.made());
 		quib_high_score = 0;
-	}
-
-	void TearDown() override
-	{
-		std::remove(file_.c_str());
-		std::remove((file_ + ".tmp").c_str());
-		rmdir(directory_.c_str());
 	}
 
 	void write_bytes(const std::vector<unsigned char> & bytes)
@@ -48,8 +37,8 @@ protected:
 		return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 	}
 
-	std::string directory_;
-	std::string file_;
+	r7f_test::scratch_directory directory_{"vantle-highscore"};
+	std::string file_ = directory_.file("vantle.highscore");
 };
 
 TEST_F(HighScoreTest, LoadReadsFourBytesLittleEndian)
@@ -106,12 +95,12 @@ TEST_F(HighScoreTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile)
 	quib_high_score = 9;
 	ASSERT_TRUE(quib_save_score(file_.c_str()));
 	EXPECT_EQ(read_bytes(), (std::vector<unsigned char>{9, 0, 0, 0}));
-	EXPECT_NE(access((file_ + ".tmp").c_str(), F_OK), 0);
+	EXPECT_EQ(directory_.names(), std::vector<std::string>{"vantle.highscore"});
 }
 
 TEST_F(HighScoreTest, SaveIntoAMissingDirectoryFailsAndKeepsNothing)
 {
-	std::string bad = directory_ + "/no/such/dir/vantle.highscore";
+	std::string bad = directory_.file("no/such/dir/vantle.highscore");
 	EXPECT_FALSE(quib_save_score(bad.c_str()));
 	EXPECT_FALSE(quib_save_score(nullptr));
 }

@@ -4,6 +4,7 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,8 +92,13 @@ TEST_F(LeaderboardScreenTest, UnterminatedNameIsCutToItsField)
     EXPECT_EQ(std::strlen(row.name), sizeof(table.rows[0].name) - 1);
 }
 
+// Whatever a server hands back is decoded in 32 unsigned bits: a row never
+// shows more than ten digits.
 TEST_F(LeaderboardScreenTest, ScoresAreDecodedOnTheirUnsignedForm)
 {
+    constexpr unsigned long all_bits = 0xFFFFFFFFUL;
+    const int offset = static_cast<int>(QUIB_SCORE_OFFSET);
+    const int multiplier = static_cast<int>(QUIB_SCORE_MULTIPLIER);
     struct Case {
         int encoded;
         unsigned long want;
@@ -101,11 +107,16 @@ TEST_F(LeaderboardScreenTest, ScoresAreDecodedOnTheirUnsignedForm)
         {static_cast<int>(quib_encode_score(0)), 0},
         {static_cast<int>(quib_encode_score(25)), 25},
         {static_cast<int>(quib_encode_score(9999)), 9999},
-        {static_cast<int>(QUIB_SCORE_OFFSET) - 1, 0xFFFFFFFFUL / QUIB_SCORE_MULTIPLIER},
-        {-1, (0xFFFFFFFFUL - QUIB_SCORE_OFFSET) / QUIB_SCORE_MULTIPLIER},
+        {offset + multiplier - 1, 0},  // between two scores
+        {0, (all_bits + 1 - QUIB_SCORE_OFFSET) / QUIB_SCORE_MULTIPLIER},
+        {offset - 1, all_bits / QUIB_SCORE_MULTIPLIER},
+        {-1, (all_bits - QUIB_SCORE_OFFSET) / QUIB_SCORE_MULTIPLIER},
+        {INT_MAX, (static_cast<unsigned long>(INT_MAX) - QUIB_SCORE_OFFSET) / QUIB_SCORE_MULTIPLIER},
+        {INT_MIN, (static_cast<unsigned long>(INT_MAX) + 1 - QUIB_SCORE_OFFSET) / QUIB_SCORE_MULTIPLIER},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(quib_leaderboard_decode_score(c.encoded), c.want) << "encoded " << c.encoded;
+        EXPECT_LE(quib_leaderboard_decode_score(c.encoded), all_bits / QUIB_SCORE_MULTIPLIER) << "encoded " << c.encoded;
     }
 }
 

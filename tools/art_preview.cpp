@@ -9,6 +9,7 @@
 // crop it) and preview.png, the four main screens side by side. Everything is
 // drawn on memory bitmaps, so no display is needed.
 
+#include "r7f/owned.h"
 #include "tools/assets/asset_list.h"
 #include "tools/assets/keyed_font.h"
 
@@ -28,14 +29,8 @@ namespace {
 
 using namespace vantle_assets;
 
-struct BitmapDeleter {
-  void operator()(ALLEGRO_BITMAP *b) const { al_destroy_bitmap(b); }
-};
-using BitmapPtr = std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter>;
-struct FontDeleter {
-  void operator()(ALLEGRO_FONT *f) const { al_destroy_font(f); }
-};
-using FontPtr = std::unique_ptr<ALLEGRO_FONT, FontDeleter>;
+using BitmapPtr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
+using FontPtr = r7f_owned<ALLEGRO_FONT, al_destroy_font>;
 
 const ALLEGRO_COLOR kShadow = al_map_rgba(0, 0, 0, 128);
 const ALLEGRO_COLOR kLabel = al_map_rgba(96, 255, 96, 255);

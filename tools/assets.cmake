@@ -11,7 +11,7 @@ add_executable(vantle-assets
   ${CMAKE_CURRENT_SOURCE_DIR}/assets/logo.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/assets/fonts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/assets/sounds.cpp)
-target_link_libraries(vantle-assets PRIVATE PkgConfig::ALLEGRO PkgConfig::VORBISENC m)
+target_link_libraries(vantle-assets PRIVATE r7f_core PkgConfig::ALLEGRO PkgConfig::VORBISENC m)
 
 # Fonts the generator draws with, from Debian's font packages (scripts/packages.txt).
 find_file(VANTLE_FONT_BOLD_SANS LiberationSans-Bold.ttf

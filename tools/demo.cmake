@@ -14,8 +14,6 @@ add_custom_command(OUTPUT ${R7F_DEMO_ICON}
   VERBATIM)
 add_custom_target(r7f_demo_icon_png DEPENDS ${R7F_DEMO_ICON})
 
-if(TARGET r7f)
-  add_executable(r7f_demo ${CMAKE_CURRENT_LIST_DIR}/r7f_demo.cpp)
-  target_link_libraries(r7f_demo PRIVATE r7f)
-  r7f_embed_resource(r7f_demo allegro_icon ${R7F_DEMO_ICON} AFTER r7f_demo_icon_png)
-endif()
+add_executable(r7f_demo ${CMAKE_CURRENT_LIST_DIR}/r7f_demo.cpp)
+target_link_libraries(r7f_demo PRIVATE r7f)
+r7f_embed_resource(r7f_demo allegro_icon ${R7F_DEMO_ICON} AFTER r7f_demo_icon_png)

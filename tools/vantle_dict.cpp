@@ -4,6 +4,7 @@
 // display. Every failure prints one line on stderr and exits non-zero; files
 // are only written once every step before succeeded, and atomically.
 #include "game/dictionary.h"
+#include "r7f/owned.h"
 #include "tools/word_lists.h"
 #include "vantle_version.h"
 
@@ -51,11 +52,7 @@ const char usage_text[] =
     "vantle_dict --help shows this text, vantle_dict --version the version.\n"
     "Exit status: 0 success, 1 failure or missing word, 2 bad command line.\n";
 
-struct dictionary_deleter
-{
-    void operator()(QUIB_DICTIONARY * d) const { quib_destroy_dictionary(d); }
-};
-using dictionary_ptr = std::unique_ptr<QUIB_DICTIONARY, dictionary_deleter>;
+using dictionary_ptr = r7f_owned<QUIB_DICTIONARY, quib_destroy_dictionary>;
 
 // A failure that ends the program with one line on stderr.
 struct failure

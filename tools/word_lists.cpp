@@ -2,6 +2,7 @@
 #include "tools/word_lists.h"
 
 #include "game/dictionary.h"
+#include "r7f/owned.h"
 
 #include <charconv>
 #include <filesystem>
@@ -13,11 +14,6 @@
 namespace vantle_dict {
 
 namespace {
-
-struct dictionary_deleter
-{
-    void operator()(QUIB_DICTIONARY * d) const { quib_destroy_dictionary(d); }
-};
 
 bool read_lines(const std::string & path, std::vector<std::string> & lines, std::string & error)
 {
@@ -191,7 +187,7 @@ QUIB_DICTIONARY * build_dictionary(const std::set<std::string> & secret, const s
                 std::to_string(QUIB_DICTIONARY_MAX_WORDS);
         return nullptr;
     }
-    std::unique_ptr<QUIB_DICTIONARY, dictionary_deleter> d(quib_create_dictionary());
+    r7f_owned<QUIB_DICTIONARY, quib_destroy_dictionary> d(quib_create_dictionary());
     if(!d)
     {
         error = "out of memory";

@@ -6,6 +6,7 @@
 // window icon) onto a canvas; its fonts come from load_art_font().
 #pragma once
 
+#include "r7f/owned.h"
 #include "tools/assets/generator.h"
 #include "tools/assets/raster.h"
 
@@ -31,10 +32,7 @@ inline const Rgba kInk = rgb8(255, 255, 255);
 inline const Rgba kDarkInk = rgb8(40, 28, 8);
 }  // namespace palette
 
-struct FontDeleter {
-  void operator()(ALLEGRO_FONT *f) const { al_destroy_font(f); }
-};
-using FontPtr = std::unique_ptr<ALLEGRO_FONT, FontDeleter>;
+using FontPtr = r7f_owned<ALLEGRO_FONT, al_destroy_font>;
 
 // TrueType font at a pixel size, or null (the reason is printed).
 FontPtr load_art_font(const std::string &path, int size);

@@ -2,6 +2,8 @@
 
 #include <allegro5/allegro_image.h>
 
+#include "r7f/binary_io.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -289,35 +291,20 @@ float dither(int x, int y) {
 
 // --- Files ---
 
+// Both go through the framework's atomic save, which also forces the file and
+// its directory to the disk.
 bool save_bitmap_atomically(ALLEGRO_BITMAP *bitmap, const std::string &path, const char *ident) {
-  const std::string tmp = path + ".tmp";
-  ALLEGRO_FILE *f = al_fopen(tmp.c_str(), "wb");
-  if (!f) {
-    std::printf("assets: cannot create %s\n", tmp.c_str());
-    return false;
-  }
-  const bool saved = al_save_bitmap_f(f, ident, bitmap);
-  const bool closed = al_fclose(f);
-  if (!saved || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
+  const auto write = [bitmap, ident](ALLEGRO_FILE *f) { return al_save_bitmap_f(f, ident, bitmap); };
+  if (!r7f_io::save_atomically(path.c_str(), write)) {
     std::printf("assets: cannot write %s\n", path.c_str());
-    std::remove(tmp.c_str());
     return false;
   }
   return true;
 }
 
 bool save_bytes_atomically(const std::string &path, const void *data, size_t size) {
-  const std::string tmp = path + ".tmp";
-  std::FILE *f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    std::printf("assets: cannot create %s\n", tmp.c_str());
-    return false;
-  }
-  const bool written = std::fwrite(data, 1, size, f) == size && std::fflush(f) == 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (!r7f_io::save_bytes_atomically(path.c_str(), data, size)) {
     std::printf("assets: cannot write %s\n", path.c_str());
-    std::remove(tmp.c_str());
     return false;
   }
   return true;

@@ -18,13 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "r7f/owned.h"
+
 namespace vantle_assets {
 
 // Owns an Allegro bitmap.
-struct BitmapDeleter {
-  void operator()(ALLEGRO_BITMAP *b) const { al_destroy_bitmap(b); }
-};
-using BitmapPtr = std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter>;
+using BitmapPtr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
 
 // A colour with straight (not premultiplied) components in 0..1.
 struct Rgba {
