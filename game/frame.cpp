@@ -33,8 +33,11 @@ public:
 	template<typename T>
 	void add(const T & value)
 	{
-		const auto * first = reinterpret_cast<const unsigned char *>(&value);
-		bytes.insert(bytes.end(), first, first + sizeof(value));
+		// Grown, then copied into: GCC 12 at -O2 misreads an insert from a small
+		// object's address as an out-of-bounds move.
+		const size_t at = bytes.size();
+		bytes.resize(at + sizeof(value));
+		std::memcpy(bytes.data() + at, &value, sizeof(value));
 	}
 
 	void add_text(const char * text)
