@@ -93,7 +93,7 @@ check_rows() {
 }
 
 # --- Each hostile answer ---------------------------------------------------------------
-# run_mode <mode> <what it must end in: table, failure or either>
+# run_mode <mode> <what it must end in: table or failure; waiting: it never ends>
 run_mode() {
     local mode=$1 expected=$2
     start_server "$mode"
@@ -153,7 +153,7 @@ run_mode() {
 
 run_mode drip waiting
 run_mode garbage failure
-run_mode huge_body either
+run_mode huge_body failure
 run_mode many_rows table
 run_mode long_names table
 run_mode invalid_utf8 table

@@ -10,7 +10,7 @@ if(TARGET vantle_game)
   target_link_libraries(hostile_leaderboard PRIVATE PkgConfig::HOSTILE_HTTPLIB)
 endif()
 # The real game's leaderboard from the title against each hostile answer; the
-# drip and 64 MiB cases wait for the client to give up, so about two minutes.
+# 64 MiB body takes the longest; about a minute in all.
 if(TARGET hostile_leaderboard AND TARGET vantle AND TARGET e2e_close AND TARGET e2e_watch)
   add_test(NAME e2e_hostile
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e_hostile.sh
