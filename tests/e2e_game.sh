@@ -24,39 +24,15 @@ silent_server=$6
 build=$(cd "$(dirname "$game")" && pwd)
 source_root=$(cd "$(dirname "$0")/.." && pwd)
 
-fail() {
-    echo "e2e: FAIL: $*" >&2
-    exit 1
-}
-note() { echo "e2e: [${SECONDS}s] $*"; }
+source "$source_root/tests/e2e_lib.sh"
 
-[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY"
-[[ -x "$server" ]] || fail "no leaderboard server executable: '$server'"
-[[ -x "$close_window" && -x "$silent_server" ]] || fail "no e2e_close or e2e_silent_server"
-for tool in xdotool import convert curl; do
-    command -v "$tool" >/dev/null || fail "$tool is missing"
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantle-e2e.XXXXXX")
-shots=${E2E_SHOTS:-$work/shots}
-mkdir -p "$shots"
-game_pid=""
+begin_work e2e xdotool import convert curl
 server_pid=""
 silent_pid=""
-cleanup() {
-    [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
-    [[ -n "$silent_pid" ]] && kill "$silent_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    if [[ -s "$work/game.log" ]]; then
-        echo "--- game output" >&2
-        tail -n 40 "$work/game.log" >&2
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_helpers=(server_pid silent_pid)
+[[ -x "$server" ]] || fail "no leaderboard server executable: '$server'"
+[[ -x "$close_window" && -x "$silent_server" ]] || fail "no e2e_close or e2e_silent_server"
 
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 # The per-user directories are named after the organisation and the program;
 # whether the program's part is "vantle" or "Vantle" is the framework's choice,
 # so the seed goes into both and the checks follow the one the game used.
@@ -64,122 +40,11 @@ app_dirs=(vantle Vantle)
 for app in "${app_dirs[@]}"; do
     mkdir -p "$XDG_CONFIG_HOME/r7-ox/$app" "$XDG_DATA_HOME/r7-ox/$app"
 done
-mkdir -p "$XDG_CACHE_HOME"
-export ALSOFT_DRIVERS=null
-
-# --- Screen reading ---------------------------------------------------------
-# The game's 640x480 screen fills the 640x480 window, so positions in the game
-# are window pixels.
-wid=""
-win_x=0
-win_y=0
-last=""
-
-shot() {
-    last="$shots/$1.png"
-    import -silent -window root -crop "640x480+$win_x+$win_y" +repage "$last"
-}
-
-# "r g b" of one pixel of the last screenshot.
-pixel() {
-    convert "$last" -format "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]" info:
-}
-
-# Number of pixels within a few steps of colour r,g,b in the box x,y,w,h.
-count_color() {
-    local x=$1 y=$2 w=$3 h=$4 r=$5 g=$6 b=$7
-    convert "$last" -crop "${w}x${h}+${x}+${y}" +repage -alpha off -fuzz 3% \
-        -fill black +opaque "rgb($r,$g,$b)" -fill white -opaque "rgb($r,$g,$b)" \
-        -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
-has_color() { (( $(count_color "$@") > 0 )); }
-
-# Pixel of a data image, "r g b".
-image_pixel() {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info:
-}
-
-# True when colours "r g b" and "r g b" differ by at most $3 in every channel.
-close_to() {
-    local a=($1) b=($2) tolerance=$3 i
-    for i in 0 1 2; do
-        (( ${a[i]} - ${b[i]} <= tolerance && ${b[i]} - ${a[i]} <= tolerance )) || return 1
-    done
-}
-
-# wait_for <what> <seconds> <command...>: screenshots until the command holds.
-wait_for() {
-    local what=$1 seconds=$2
-    shift 2
-    local end=$((SECONDS + seconds))
-    while :; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for $what"
-        shot current
-        if "$@"; then
-            return 0
-        fi
-        (( SECONDS < end )) || fail "timed out waiting for $what"
-        sleep 0.1
-    done
-}
-
-# --- Input --------------------------------------------------------------------
-# A press and a release each last several logic ticks, so the game sees both.
-click() {
-    xdotool mousemove --window "$wid" "$1" "$2"
-    sleep 0.1
-    xdotool mousedown 1
-    sleep 0.15
-    xdotool mouseup 1
-    sleep 0.1
-}
-
-# click_until <what> <seconds> <x> <y> <command...>: clicks and waits for the
-# command to hold; clicks again when it does not within a few seconds. The game
-# polls the button once per tick, and on a loaded machine a press and its
-# release can reach it between two ticks, so a click can go unseen.
-click_until() {
-    local what=$1 seconds=$2 x=$3 y=$4
-    shift 4
-    local end=$((SECONDS + seconds)) retry
-    while :; do
-        click "$x" "$y"
-        retry=$((SECONDS + 5))
-        while (( SECONDS < retry )); do
-            kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for $what"
-            shot current
-            "$@" && return 0
-            sleep 0.1
-        done
-        (( SECONDS < end )) || fail "timed out waiting for $what"
-        note "clicking again for $what"
-    done
-}
-
-# Typed at full speed: the game keeps every key in the order it was typed.
-type_text() { xdotool type --delay 0 "$1"; sleep 0.3; }
-press_key() { xdotool key --delay 150 "$@"; sleep 0.3; }
-
-# changed_from <image> <geometry>: the last screenshot differs from the image in
-# that area by more than a blinking caret or mark would make it.
-changed_from() {
-    local n
-    n=$(compare -fuzz 2% -metric AE -extract "$2" "$1" "$last" null: 2>&1 || true)
-    (( ${n%% *} > 150 ))
-}
 
 # --- What the screens show ------------------------------------------------------
-pale_yellow="255 244 141"
-green="96 255 96"
-white="255 255 255"
-yellow="255 255 0"
-red="255 0 0"
 
-main_menu_shown() { has_color 280 226 80 28 $pale_yellow; }            # "Play"
 name_menu_shown() { has_color 230 250 180 26 $green; }                 # "Enter Name"
 options_shown() { has_color 220 228 200 26 $green; }                   # "Upload Scores"
-leaderboard_shown() { has_color 200 6 240 26 $green; }                 # "Global Leaderboard"
 clock_white() { has_color 588 442 52 28 $white && ! has_color 588 442 52 28 $red; }
 clock_red() { has_color 590 442 50 28 $red; }
 guess_empty() { ! has_color 60 372 200 30 $yellow; }                   # the typed guess under "Guess"
@@ -230,32 +95,6 @@ done
 note "first secret word $secret, guess $guess (column $present_column present)"
 
 # --- Start -----------------------------------------------------------------------------
-# Under the sanitizers the game's exit status also tells whether it leaked.
-cat "$source_root/tests/lsan.supp" "$source_root/tests/e2e_lsan.supp" >"$work/lsan.supp" 2>/dev/null || true
-# start_game <leaderboard server base>: runs the game and finds its window.
-start_game() {
-    (cd "$build" && LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0" \
-        VANTLE_LEADERBOARD_URL="$1" exec "$game") >"$work/game.log" 2>&1 &
-    game_pid=$!
-    wid=""
-    local end=$((SECONDS + 60)) candidate
-    while [[ -z "$wid" ]]; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game did not start"
-        (( SECONDS < end )) || fail "no game window"
-        # Allegro also makes a small helper window; the game's carries the title.
-        for candidate in $(xdotool search --pid "$game_pid" --name Vantle 2>/dev/null || true); do
-            if [[ $(xdotool getwindowname "$candidate" 2>/dev/null) == Vantle ]]; then
-                wid=$candidate
-            fi
-        done
-        sleep 0.1
-    done
-    xdotool windowfocus --sync "$wid" 2>/dev/null || true
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    win_x=$X
-    win_y=$Y
-    (( WIDTH == 640 && HEIGHT == 480 )) || fail "window is ${WIDTH}x${HEIGHT}, expected 640x480"
-}
 start_game "$base"
 
 # A spot of the background between the statistics and the board, below every
@@ -577,32 +416,15 @@ wait_for "the game's clock" 15 clock_white
 lose_every_chance
 # While the score is sent the waiting line's dots keep moving: the logic ticks
 # and the frames go on. The line sits between the logo and the board.
-waiting_box=300x22+289+141
 waiting_shown() { message_shown && ! has_color 60 380 200 26 $pale_yellow; }
 wait_for "the waiting line" 30 waiting_shown
 shot waiting
-cp "$last" "$work/waiting.png"
-moved() {
-    local n
-    n=$(compare -metric AE -extract "$waiting_box" "$work/waiting.png" "$last" null: 2>&1 || true)
-    (( ${n%% *} > 4 ))
-}
-for step in 1 2 3; do
-    wait_for "the waiting line to move ($step)" 10 moved
-    cp "$last" "$work/waiting.png"
-done
+keeps_moving "the waiting line" 300x22+289+141
 note "silent server: the game ticks on while it waits"
 # The window's close box while the request hangs.
 "$close_window" "$wid" || fail "could not ask the window to close"
 closed_at=$SECONDS
-status=0
-while kill -0 "$game_pid" 2>/dev/null; do
-    (( SECONDS - closed_at <= 5 )) || fail "the game did not end within 5 s of a window close while waiting"
-    sleep 0.05
-done
-wait "$game_pid" || status=$?
-game_pid=""
-(( status == 0 )) || fail "the game exited with status $status after a window close"
+game_ends "a window close while waiting" 5
 [[ $(od -An -tu4 "$data_dir/vantle.highscore" | tr -d ' ') == 25 ]] || fail "the high score file was damaged by the close"
 grep -Eq '^Upload Scores ?= ?Yes$' "$settings" || fail "settings.ini lost the upload option: $(cat "$settings")"
 note "silent server: a window close ended the game in $((SECONDS - closed_at)) s with the high score intact"
@@ -611,19 +433,11 @@ note "silent server: a window close ended the game in $((SECONDS - closed_at)) s
 start_game "http://127.0.0.1:$(cat "$work/silent.port")"
 wait_for "the title" 60 main_menu_shown
 press_key Down Down Down Return
-loading_shown() { has_color 150 408 340 22 $white; }
 wait_for "\"Loading the leaderboard\"" 10 loading_shown
 shot loading
 xdotool key Escape
 quit_at=$SECONDS
-while kill -0 "$game_pid" 2>/dev/null; do
-    (( SECONDS - quit_at <= 5 )) || fail "Escape on the title did not end the game within 5 s while loading"
-    sleep 0.05
-done
-status=0
-wait "$game_pid" || status=$?
-game_pid=""
-(( status == 0 )) || fail "the game exited with status $status after Escape"
+game_ends "Escape on the title while loading" 5
 [[ $(od -An -tu4 "$data_dir/vantle.highscore" | tr -d ' ') == 25 ]] || fail "the high score file was damaged by Escape"
 note "silent server: Escape on the title quit in $((SECONDS - quit_at)) s"
 note "all checks passed"

@@ -9,3 +9,12 @@ if(TARGET vantle_game)
   add_executable(hostile_leaderboard hostile_leaderboard_main.cpp)
   target_link_libraries(hostile_leaderboard PRIVATE PkgConfig::HOSTILE_HTTPLIB)
 endif()
+# The real game's leaderboard from the title against each hostile answer; the
+# 64 MiB body takes the longest; about a minute in all.
+if(TARGET hostile_leaderboard AND TARGET vantle AND TARGET e2e_close AND TARGET e2e_watch)
+  add_test(NAME e2e_hostile
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e_hostile.sh
+      $<TARGET_FILE:vantle> $<TARGET_FILE:hostile_leaderboard> $<TARGET_FILE:e2e_close> $<TARGET_FILE:e2e_watch>
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(e2e_hostile PROPERTIES LABELS display TIMEOUT 300)
+endif()
