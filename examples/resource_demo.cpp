@@ -24,159 +24,160 @@
 #include "r7f/resource.h"
 #include "r7f/view.h"
 
-namespace
+namespace {
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+constexpr int TITLE_SIZE = 40;
+constexpr int LABEL_SIZE = 20;
+
+struct Demo {
+    R7F_FONT *title = nullptr;     // glyph sheet generated from the TrueType font at load
+    R7F_FONT *sheet = nullptr;     // glyph sheet the build generated and saved
+    ALLEGRO_FONT *label = nullptr; // the TrueType font itself
+    ALLEGRO_BITMAP *badge = nullptr;
+    R7F_ANIMATION *coin = nullptr; // loaded animations manage their bitmaps
+    int tick = 0;
+    int losses = 0;
+    bool key_was_down = false;
+};
+
+// The whole scene at one animation tick, into the current target.
+void draw_scene(const Demo &d, int tick)
 {
-	constexpr int SCREEN_WIDTH = 640;
-	constexpr int SCREEN_HEIGHT = 480;
-	constexpr int TITLE_SIZE = 40;
-	constexpr int LABEL_SIZE = 20;
-
-	struct Demo
-	{
-		R7F_FONT * title = nullptr;      // glyph sheet generated from the TrueType font at load
-		R7F_FONT * sheet = nullptr;      // glyph sheet the build generated and saved
-		ALLEGRO_FONT * label = nullptr;  // the TrueType font itself
-		ALLEGRO_BITMAP * badge = nullptr;
-		R7F_ANIMATION * coin = nullptr;  // loaded animations manage their bitmaps
-		int tick = 0;
-		int losses = 0;
-		bool key_was_down = false;
-	};
-
-	// The whole scene at one animation tick, into the current target.
-	void draw_scene(const Demo & d, int tick)
-	{
-		r7f_select_view(r7f_default_view);
-		al_clear_to_color(al_map_rgb(20, 20, 30));
-		r7f_draw_text(d.title, al_map_rgb(255, 220, 120), SCREEN_WIDTH / 2.0f, 40, 0, 0, 0, R7F_FONT_ALIGN_CENTER, "Resources");
-		r7f_draw_text(d.sheet, r7f_color_white, SCREEN_WIDTH / 2.0f, 120, 0, 0, 0, R7F_FONT_ALIGN_CENTER, "A glyph sheet saved by the build");
-		r7f_draw_bitmap(d.badge, r7f_color_white, 120, 200, 0, 0);
-		r7f_draw_scaled_animation(d.coin, r7f_color_white, tick, 300, 200, 0, 3.0f, 0);
-		al_draw_textf(d.label, r7f_color_white, SCREEN_WIDTH / 2.0f, 400, ALLEGRO_ALIGN_CENTRE, "Display losses survived: %d", d.losses);
-	}
-
-	bool everything_loaded(const Demo & d)
-	{
-		return d.title && d.sheet && d.label && d.badge && d.coin && d.coin->bitmaps->count > 0 && d.coin->bitmaps->bitmap[0];
-	}
-
-	// The scene drawn off screen and copied to memory, for comparing.
-	ALLEGRO_BITMAP * snapshot(const Demo & d, int tick)
-	{
-		ALLEGRO_BITMAP * target = al_get_target_bitmap();
-		ALLEGRO_BITMAP * canvas = al_create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
-		al_set_target_bitmap(canvas);
-		draw_scene(d, tick);
-		const int flags = al_get_new_bitmap_flags();
-		al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-		ALLEGRO_BITMAP * copy = al_clone_bitmap(canvas);
-		al_set_new_bitmap_flags(flags);
-		al_destroy_bitmap(canvas);
-		al_set_target_bitmap(target);
-		r7f_select_view(r7f_default_view);
-		return copy;
-	}
-
-	int differing_pixels(ALLEGRO_BITMAP * a, ALLEGRO_BITMAP * b)
-	{
-		int differing = 0;
-		for(int y = 0; y < SCREEN_HEIGHT; y++)
-		{
-			for(int x = 0; x < SCREEN_WIDTH; x++)
-			{
-				unsigned char p[3];
-				unsigned char q[3];
-				al_unmap_rgb(al_get_pixel(a, x, y), &p[0], &p[1], &p[2]);
-				al_unmap_rgb(al_get_pixel(b, x, y), &q[0], &q[1], &q[2]);
-				differing += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-			}
-		}
-		return differing;
-	}
-
-	// What the system sends when it takes the textures away and gives the
-	// display back, handed to the framework's event handler as they come.
-	void simulate_display_loss(Demo & d)
-	{
-		ALLEGRO_BITMAP * before = snapshot(d, d.tick);
-		ALLEGRO_EVENT event{};
-		event.display.source = r7f_display;
-		event.type = ALLEGRO_EVENT_DISPLAY_HALT_DRAWING;
-		r7f_event_handler(&event);
-		// Meanwhile every managed variable is empty.
-		const bool emptied = !d.title && !d.sheet && !d.label && !d.badge && !d.coin->bitmaps->bitmap[0];
-		event.type = ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING;
-		r7f_event_handler(&event);
-		ALLEGRO_BITMAP * after = snapshot(d, d.tick);
-		example_report("emptied_during_loss", emptied);
-		example_report("reloaded", everything_loaded(d));
-		example_report("differing_pixels", before && after ? differing_pixels(before, after) : -1);
-		al_destroy_bitmap(before);
-		al_destroy_bitmap(after);
-		d.losses++;
-	}
-
-	void logic(void * data)
-	{
-		Demo & d = *static_cast<Demo *>(data);
-		example_play_script();
-		d.tick++;
-		if(r7f_key[ALLEGRO_KEY_ESCAPE])
-		{
-			r7f_exit();
-		}
-		const bool down = r7f_key[ALLEGRO_KEY_L];
-		if(down && !d.key_was_down)
-		{
-			simulate_display_loss(d);
-		}
-		d.key_was_down = down;
-		example_report("losses", d.losses);
-		example_report("resources", r7f_get_resource_count());
-	}
-
-	void render(void * data)
-	{
-		const Demo & d = *static_cast<Demo *>(data);
-		draw_scene(d, d.tick);
-		example_finish_frame();
-	}
-
-	void load(Demo & d)
-	{
-		const std::string ttf = example_data_file("sans.ttf");
-		r7f_load_resource(reinterpret_cast<void **>(&d.title), R7F_RESOURCE_TYPE_FONT_GEN, ttf.c_str(), TITLE_SIZE, R7F_FONT_OUTLINE, 0);
-		r7f_load_resource(reinterpret_cast<void **>(&d.sheet), R7F_RESOURCE_TYPE_FONT_LOAD, example_data_file("sans_sheet.png").c_str(), 0, 0, 0);
-		r7f_load_resource(reinterpret_cast<void **>(&d.label), R7F_RESOURCE_TYPE_FONT, ttf.c_str(), LABEL_SIZE, 0, 0);
-		r7f_load_resource(reinterpret_cast<void **>(&d.badge), R7F_RESOURCE_TYPE_BITMAP, example_data_file("badge.png").c_str(), 0, 0, 0);
-		d.coin = r7f_load_animation(example_data_file("coin.ani").c_str());
-	}
-
-	void unload(Demo & d)
-	{
-		r7f_destroy_animation(d.coin);
-		r7f_destroy_resource(d.badge);
-		r7f_destroy_resource(d.label);
-		r7f_destroy_resource(d.sheet);
-		r7f_destroy_resource(d.title);
-	}
+    r7f_select_view(r7f_default_view);
+    al_clear_to_color(al_map_rgb(20, 20, 30));
+    r7f_draw_text(d.title, al_map_rgb(255, 220, 120), SCREEN_WIDTH / 2.0f, 40, 0, 0, 0, R7F_FONT_ALIGN_CENTER,
+                  "Resources");
+    r7f_draw_text(d.sheet, r7f_color_white, SCREEN_WIDTH / 2.0f, 120, 0, 0, 0, R7F_FONT_ALIGN_CENTER,
+                  "A glyph sheet saved by the build");
+    r7f_draw_bitmap(d.badge, r7f_color_white, 120, 200, 0, 0);
+    r7f_draw_scaled_animation(d.coin, r7f_color_white, tick, 300, 200, 0, 3.0f, 0);
+    al_draw_textf(d.label, r7f_color_white, SCREEN_WIDTH / 2.0f, 400, ALLEGRO_ALIGN_CENTRE,
+                  "Display losses survived: %d", d.losses);
 }
 
-int main(int argc, char ** argv)
+bool everything_loaded(const Demo &d)
 {
-	Demo demo;
-	if(!r7f_initialize("R7F Resources", SCREEN_WIDTH, SCREEN_HEIGHT, 60.0, logic, render, R7F_USE_KEYBOARD, &demo))
-	{
-		return 1;
-	}
-	int status = 1;
-	load(demo);
-	if(example_start_script(argc, argv) && everything_loaded(demo))
-	{
-		r7f_run();
-		status = example_script_result();
-	}
-	unload(demo);
-	r7f_finish();
-	return status;
+    return d.title && d.sheet && d.label && d.badge && d.coin && d.coin->bitmaps->count > 0 &&
+           d.coin->bitmaps->bitmap[0];
+}
+
+// The scene drawn off screen and copied to memory, for comparing.
+ALLEGRO_BITMAP *snapshot(const Demo &d, int tick)
+{
+    ALLEGRO_BITMAP *target = al_get_target_bitmap();
+    ALLEGRO_BITMAP *canvas = al_create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+    al_set_target_bitmap(canvas);
+    draw_scene(d, tick);
+    const int flags = al_get_new_bitmap_flags();
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    ALLEGRO_BITMAP *copy = al_clone_bitmap(canvas);
+    al_set_new_bitmap_flags(flags);
+    al_destroy_bitmap(canvas);
+    al_set_target_bitmap(target);
+    r7f_select_view(r7f_default_view);
+    return copy;
+}
+
+int differing_pixels(ALLEGRO_BITMAP *a, ALLEGRO_BITMAP *b)
+{
+    int differing = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            unsigned char p[3];
+            unsigned char q[3];
+            al_unmap_rgb(al_get_pixel(a, x, y), &p[0], &p[1], &p[2]);
+            al_unmap_rgb(al_get_pixel(b, x, y), &q[0], &q[1], &q[2]);
+            differing += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+        }
+    }
+    return differing;
+}
+
+// What the system sends when it takes the textures away and gives the
+// display back, handed to the framework's event handler as they come.
+void simulate_display_loss(Demo &d)
+{
+    ALLEGRO_BITMAP *before = snapshot(d, d.tick);
+    ALLEGRO_EVENT event{};
+    event.display.source = r7f_display;
+    event.type = ALLEGRO_EVENT_DISPLAY_HALT_DRAWING;
+    r7f_event_handler(&event);
+    // Meanwhile every managed variable is empty.
+    const bool emptied = !d.title && !d.sheet && !d.label && !d.badge && !d.coin->bitmaps->bitmap[0];
+    event.type = ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING;
+    r7f_event_handler(&event);
+    ALLEGRO_BITMAP *after = snapshot(d, d.tick);
+    example_report("emptied_during_loss", emptied);
+    example_report("reloaded", everything_loaded(d));
+    example_report("differing_pixels", before && after ? differing_pixels(before, after) : -1);
+    al_destroy_bitmap(before);
+    al_destroy_bitmap(after);
+    d.losses++;
+}
+
+void logic(void *data)
+{
+    Demo &d = *static_cast<Demo *>(data);
+    example_play_script();
+    d.tick++;
+    if (r7f_key[ALLEGRO_KEY_ESCAPE]) {
+        r7f_exit();
+    }
+    const bool down = r7f_key[ALLEGRO_KEY_L];
+    if (down && !d.key_was_down) {
+        simulate_display_loss(d);
+    }
+    d.key_was_down = down;
+    example_report("losses", d.losses);
+    example_report("resources", r7f_get_resource_count());
+}
+
+void render(void *data)
+{
+    const Demo &d = *static_cast<Demo *>(data);
+    draw_scene(d, d.tick);
+    example_finish_frame();
+}
+
+void load(Demo &d)
+{
+    const std::string ttf = example_data_file("sans.ttf");
+    r7f_load_resource(reinterpret_cast<void **>(&d.title), R7F_RESOURCE_TYPE_FONT_GEN, ttf.c_str(),
+                      TITLE_SIZE, R7F_FONT_OUTLINE, 0);
+    r7f_load_resource(reinterpret_cast<void **>(&d.sheet), R7F_RESOURCE_TYPE_FONT_LOAD,
+                      example_data_file("sans_sheet.png").c_str(), 0, 0, 0);
+    r7f_load_resource(reinterpret_cast<void **>(&d.label), R7F_RESOURCE_TYPE_FONT, ttf.c_str(), LABEL_SIZE, 0,
+                      0);
+    r7f_load_resource(reinterpret_cast<void **>(&d.badge), R7F_RESOURCE_TYPE_BITMAP,
+                      example_data_file("badge.png").c_str(), 0, 0, 0);
+    d.coin = r7f_load_animation(example_data_file("coin.ani").c_str());
+}
+
+void unload(Demo &d)
+{
+    r7f_destroy_animation(d.coin);
+    r7f_destroy_resource(d.badge);
+    r7f_destroy_resource(d.label);
+    r7f_destroy_resource(d.sheet);
+    r7f_destroy_resource(d.title);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Demo demo;
+    if (!r7f_initialize("R7F Resources", SCREEN_WIDTH, SCREEN_HEIGHT, 60.0, logic, render, R7F_USE_KEYBOARD,
+                        &demo)) {
+        return 1;
+    }
+    int status = 1;
+    load(demo);
+    if (example_start_script(argc, argv) && everything_loaded(demo)) {
+        r7f_run();
+        status = example_script_result();
+    }
+    unload(demo);
+    r7f_finish();
+    return status;
 }

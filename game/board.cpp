@@ -16,15 +16,33 @@
 namespace {
 
 // The typed guess and the clock at 5 seconds and less.
-ALLEGRO_COLOR guess_color() { return al_map_rgba(255, 255, 0, 255); }
-ALLEGRO_COLOR alarm_color() { return al_map_rgba(255, 0, 0, 255); }
+ALLEGRO_COLOR guess_color()
+{
+    return al_map_rgba(255, 255, 0, 255);
+}
+ALLEGRO_COLOR alarm_color()
+{
+    return al_map_rgba(255, 0, 0, 255);
+}
 // A lost chance, and the pips of chances and hints already spent.
-ALLEGRO_COLOR flash_color() { return al_map_rgba(255, 64, 64, 255); }
-ALLEGRO_COLOR spent_pip_color() { return al_map_rgba(0, 0, 0, 110); }
+ALLEGRO_COLOR flash_color()
+{
+    return al_map_rgba(255, 64, 64, 255);
+}
+ALLEGRO_COLOR spent_pip_color()
+{
+    return al_map_rgba(0, 0, 0, 110);
+}
 // Input fields of the title's menus.
-ALLEGRO_COLOR input_color() { return al_map_rgba(255, 255, 0, 255); }
+ALLEGRO_COLOR input_color()
+{
+    return al_map_rgba(255, 255, 0, 255);
+}
 
-const QUIB_PLAYER &shown_player() { return quib_player[0]; }
+const QUIB_PLAYER &shown_player()
+{
+    return quib_player[0];
+}
 
 // A text drawn as every text of the game screens is: its shadow first.
 void draw_shadowed_center(const ALLEGRO_FONT *font, float x, float y, float shadow_dx, float shadow_dy,
@@ -61,7 +79,8 @@ void draw_statistics()
     draw_shadowed_center(font, x, 194, 2, 2, quib_board_value_color(), text);
     draw_counter_line(x, 230, "Hints:", shown_player().hints, quib_board_value_color());
     draw_counter_line(x, 242, "Chances:", shown_player().chances,
-                      quib_chance_flash_on(quib_chance_flash_ticks) ? flash_color() : quib_board_value_color());
+                      quib_chance_flash_on(quib_chance_flash_ticks) ? flash_color()
+                                                                    : quib_board_value_color());
     draw_shadowed_center(font, x, 264, 2, 2, quib_board_label_color(), "High");
     std::snprintf(text, sizeof(text), "%04d", quib_high_score);
     draw_shadowed_center(font, x, 288, 2, 2, quib_board_value_color(), text);
@@ -86,7 +105,8 @@ void draw_clock()
     const QUIB_BOARD_CLOCK clock = quib_board_clock(quib_game_clock);
     const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT20];
     quib_draw_text(font, clock.x + 2, clock.y + 2, quib_board_shadow_color(), clock.text);
-    quib_draw_text(font, clock.x, clock.y, clock.alarm ? alarm_color() : quib_board_value_color(), clock.text);
+    quib_draw_text(font, clock.x, clock.y, clock.alarm ? alarm_color() : quib_board_value_color(),
+                   clock.text);
 }
 
 void draw_board_letters()
@@ -135,18 +155,19 @@ constexpr int pips_shown = 5;
 constexpr float game_over_title_y = 316.0f;
 constexpr float game_over_line_y = 342.0f;
 
-
 void draw_pips(float label_y, const char *label, int value, ALLEGRO_COLOR full, bool flash)
 {
     const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT10];
-    draw_shadowed_center(font, pip_column_x, label_y, 1, 1, flash ? flash_color() : quib_board_label_color(), label);
+    draw_shadowed_center(font, pip_column_x, label_y, 1, 1, flash ? flash_color() : quib_board_label_color(),
+                         label);
     al_hold_bitmap_drawing(false);
     for (int i = 0; i < pips_shown; i++) {
         const float top = label_y + pip_gap_below_label + pip_step * static_cast<float>(i);
         const float left = pip_column_x - pip_size / 2;
         // Pips empty from the top, so the ones left sit together at the bottom.
         const bool kept = i >= pips_shown - value;
-        al_draw_filled_rectangle(left + 2, top + 2, left + pip_size + 2, top + pip_size + 2, quib_board_shadow_color());
+        al_draw_filled_rectangle(left + 2, top + 2, left + pip_size + 2, top + pip_size + 2,
+                                 quib_board_shadow_color());
         al_draw_filled_rectangle(left, top, left + pip_size, top + pip_size, kept ? full : spent_pip_color());
         if (flash && i == pips_shown - value - 1) {
             al_draw_filled_rectangle(left, top, left + pip_size, top + pip_size, flash_color());
@@ -177,7 +198,8 @@ void draw_game_over()
     char line[QUIB_MESSAGE_SIZE];
     quib_outcome_message(line, sizeof(line), QUIB_OUTCOME_GAME_OVER, nullptr, shown_player().score, beaten);
     draw_shadowed_center(font, x, game_over_title_y, 2, 2, quib_board_label_color(), QUIB_GAME_OVER_TITLE);
-    draw_shadowed_center(font, x, game_over_line_y, 2, 2, beaten ? guess_color() : quib_board_value_color(), line);
+    draw_shadowed_center(font, x, game_over_line_y, 2, 2, beaten ? guess_color() : quib_board_value_color(),
+                         line);
 }
 
 void draw_game_message()
@@ -248,16 +270,37 @@ QUIB_BOARD_CLOCK quib_board_clock(int clock)
     return result;
 }
 
-float quib_board_cell_x(int column) { return 327.0f + 56.0f * static_cast<float>(column); }
+float quib_board_cell_x(int column)
+{
+    return 327.0f + 56.0f * static_cast<float>(column);
+}
 
-float quib_board_cell_y(int row) { return 166.0f + 56.0f * static_cast<float>(row); }
+float quib_board_cell_y(int row)
+{
+    return 166.0f + 56.0f * static_cast<float>(row);
+}
 
-ALLEGRO_COLOR quib_board_shadow_color(void) { return al_map_rgba(0, 0, 0, 128); }
-ALLEGRO_COLOR quib_board_label_color(void) { return al_map_rgba(96, 255, 96, 255); }
-ALLEGRO_COLOR quib_board_value_color(void) { return al_map_rgba(255, 255, 255, 255); }
-ALLEGRO_COLOR quib_board_item_color(void) { return al_map_rgba(255, 244, 141, 255); }
+ALLEGRO_COLOR quib_board_shadow_color(void)
+{
+    return al_map_rgba(0, 0, 0, 128);
+}
+ALLEGRO_COLOR quib_board_label_color(void)
+{
+    return al_map_rgba(96, 255, 96, 255);
+}
+ALLEGRO_COLOR quib_board_value_color(void)
+{
+    return al_map_rgba(255, 255, 255, 255);
+}
+ALLEGRO_COLOR quib_board_item_color(void)
+{
+    return al_map_rgba(255, 244, 141, 255);
+}
 
-ALLEGRO_COLOR quib_board_screen_item_color(const QUIB_MENU_ITEM *) { return quib_board_item_color(); }
+ALLEGRO_COLOR quib_board_screen_item_color(const QUIB_MENU_ITEM *)
+{
+    return quib_board_item_color();
+}
 
 ALLEGRO_COLOR quib_board_title_item_color(const QUIB_MENU_ITEM *item)
 {

@@ -12,11 +12,11 @@
 
 #include <cstdio>
 
-#define QUIB_EXIT_USAGE 2  // exit status of a command line the game does not take
+#define QUIB_EXIT_USAGE 2 // exit status of a command line the game does not take
 
 // The text printed by "vantle --help".
-const char * quib_usage_text(void);
+const char *quib_usage_text(void);
 // Answers --help and --version on out, or refuses any other argument on err.
 // Returns false when there is nothing to answer and the game should start;
 // otherwise true, with the program's exit status in *status.
-bool quib_answer_command_line(int argc, const char * const * argv, FILE * out, FILE * err, int * status);
+bool quib_answer_command_line(int argc, const char *const *argv, FILE *out, FILE *err, int *status);

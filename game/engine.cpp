@@ -9,8 +9,7 @@
 #include "game/message.h"
 #include "r7f/r7f.h"
 
-namespace
-{
+namespace {
 
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_TAB = 9;
@@ -25,109 +24,94 @@ constexpr int REVEAL_STEP_TICKS = 5;
 
 ALLEGRO_COLOR reveal_color()
 {
-	return al_map_rgba(255, 244, 141, 255);
+    return al_map_rgba(255, 244, 141, 255);
 }
 
 ALLEGRO_COLOR white()
 {
-	return al_map_rgba(255, 255, 255, 255);
+    return al_map_rgba(255, 255, 255, 255);
 }
 
-QUIB_PLAYER & current_player()
+QUIB_PLAYER &current_player()
 {
-	return quib_player[quib_current_player];
+    return quib_player[quib_current_player];
 }
 
 bool valid_row(int row)
 {
-	return row >= 0 && row < QUIB_BOARD_SIZE;
+    return row >= 0 && row < QUIB_BOARD_SIZE;
 }
 
-void clear_guess(QUIB_PLAYER & player)
+void clear_guess(QUIB_PLAYER &player)
 {
-	player.guess[0] = 0;
-	player.guess_pos = 0;
+    player.guess[0] = 0;
+    player.guess_pos = 0;
 }
 
 bool is_clock_warning(int clock)
 {
-	for(int warning : CLOCK_WARNINGS)
-	{
-		if(clock == warning)
-		{
-			return true;
-		}
-	}
-	return false;
+    for (int warning : CLOCK_WARNINGS) {
+        if (clock == warning) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void new_word_tick()
 {
-	r7f_clear_keys();
-	quib_play_sample(QUIB_SAMPLE_FIRST_LETTER);
-	quib_game_state = QUIB_GAME_STATE_ENTRY;
-	quib_game_ticker = 0;
-	quib_game_clock = QUIB_GAME_CLOCK_TICKS;
+    r7f_clear_keys();
+    quib_play_sample(QUIB_SAMPLE_FIRST_LETTER);
+    quib_game_state = QUIB_GAME_STATE_ENTRY;
+    quib_game_ticker = 0;
+    quib_game_clock = QUIB_GAME_CLOCK_TICKS;
 }
 
-void type_key(QUIB_PLAYER & player, int character)
+void type_key(QUIB_PLAYER &player, int character)
 {
-	if(character == KEY_BACKSPACE || character == KEY_DELETE)
-	{
-		if(player.guess_pos >= 1)
-		{
-			quib_play_sample(QUIB_SAMPLE_TYPE);
-			player.guess_pos--;
-			player.guess[player.guess_pos] = 0;
-		}
-	}
-	else if(character == KEY_ENTER)
-	{
-		quib_game_enter_guess();
-	}
-	else if(character == KEY_TAB)
-	{
-		quib_menu_proc_game_main_bonus_letter();
-	}
-	else if(character >= 'A' && character <= 'Z')
-	{
-		if(player.guess_pos >= 0 && player.guess_pos < QUIB_WORD_LENGTH)
-		{
-			quib_play_sample(QUIB_SAMPLE_TYPE);
-			player.guess[player.guess_pos] = (char)character;
-			player.guess_pos++;
-			player.guess[player.guess_pos] = 0;
-		}
-	}
+    if (character == KEY_BACKSPACE || character == KEY_DELETE) {
+        if (player.guess_pos >= 1) {
+            quib_play_sample(QUIB_SAMPLE_TYPE);
+            player.guess_pos--;
+            player.guess[player.guess_pos] = 0;
+        }
+    } else if (character == KEY_ENTER) {
+        quib_game_enter_guess();
+    } else if (character == KEY_TAB) {
+        quib_menu_proc_game_main_bonus_letter();
+    } else if (character >= 'A' && character <= 'Z') {
+        if (player.guess_pos >= 0 && player.guess_pos < QUIB_WORD_LENGTH) {
+            quib_play_sample(QUIB_SAMPLE_TYPE);
+            player.guess[player.guess_pos] = (char)character;
+            player.guess_pos++;
+            player.guess[player.guess_pos] = 0;
+        }
+    }
 }
 
 void entry_tick()
 {
-	QUIB_PLAYER & player = current_player();
-	quib_game_clock--;
-	if(is_clock_warning(quib_game_clock))
-	{
-		quib_play_sample(QUIB_SAMPLE_CLOCK);
-	}
-	else if(quib_game_clock <= 0)
-	{
-		// Time is up: the word is lost and revealed in the row being typed.
-		clear_guess(player);
-		quib_play_sample(QUIB_SAMPLE_INCORRECT);
-		quib_game_state = QUIB_GAME_STATE_REVEAL;
-		player.chances--;
-		quib_tell_outcome(QUIB_OUTCOME_TIME_UP, quib_word, 0, false);
-		quib_flash_lost_chance();
-		quib_game_check_current_guess = player.current_guess;
-		return;
-	}
-	// While "Leave this game?" is asked, typed keys wait for the answer.
-	if(quib_leave_prompt)
-	{
-		return;
-	}
-	player.key = (char)r7f_read_key(R7F_READ_KEY_UPPER);
-	type_key(player, (unsigned char)player.key);
+    QUIB_PLAYER &player = current_player();
+    quib_game_clock--;
+    if (is_clock_warning(quib_game_clock)) {
+        quib_play_sample(QUIB_SAMPLE_CLOCK);
+    } else if (quib_game_clock <= 0) {
+        // Time is up: the word is lost and revealed in the row being typed.
+        clear_guess(player);
+        quib_play_sample(QUIB_SAMPLE_INCORRECT);
+        quib_game_state = QUIB_GAME_STATE_REVEAL;
+        player.chances--;
+        quib_tell_outcome(QUIB_OUTCOME_TIME_UP, quib_word, 0, false);
+        quib_flash_lost_chance();
+        quib_game_check_current_guess = player.current_guess;
+        return;
+    }
+    // While "Leave this game?" is asked, typed keys wait for the answer.
+    if (quib_leave_prompt) {
+        return;
+    }
+    player.key = (char)r7f_read_key(R7F_READ_KEY_UPPER);
+    type_key(player, (unsigned char)player.key);
 }
 
 // Marks one guessed letter that is not in its place. It takes every
@@ -135,262 +119,226 @@ void entry_tick()
 // the guess itself has right in place.
 void mark_elsewhere(int row, int column, char letter)
 {
-	const QUIB_PLAYER & player = current_player();
-	bool right_in_place[QUIB_WORD_LENGTH];
-	for(int j = 0; j < QUIB_WORD_LENGTH; j++)
-	{
-		right_in_place[j] = player.guess[j] == quib_word[j];
-	}
-	bool matched = false;
-	for(int j = 0; j < QUIB_WORD_LENGTH; j++)
-	{
-		if(!quib_game_check_used[j] && !right_in_place[j] && letter == quib_word[j])
-		{
-			quib_game_check_used[j] = 1;
-			quib_gameboard_color[row][column] = QUIB_CELL_PRESENT;
-			quib_play_sample(QUIB_SAMPLE_YELLOW_LETTER);
-			matched = true;
-		}
-	}
-	if(!matched)
-	{
-		quib_play_sample(QUIB_SAMPLE_INCORRECT_LETTER);
-	}
+    const QUIB_PLAYER &player = current_player();
+    bool right_in_place[QUIB_WORD_LENGTH];
+    for (int j = 0; j < QUIB_WORD_LENGTH; j++) {
+        right_in_place[j] = player.guess[j] == quib_word[j];
+    }
+    bool matched = false;
+    for (int j = 0; j < QUIB_WORD_LENGTH; j++) {
+        if (!quib_game_check_used[j] && !right_in_place[j] && letter == quib_word[j]) {
+            quib_game_check_used[j] = 1;
+            quib_gameboard_color[row][column] = QUIB_CELL_PRESENT;
+            quib_play_sample(QUIB_SAMPLE_YELLOW_LETTER);
+            matched = true;
+        }
+    }
+    if (!matched) {
+        quib_play_sample(QUIB_SAMPLE_INCORRECT_LETTER);
+    }
 }
 
 void check_tick()
 {
-	QUIB_PLAYER & player = current_player();
-	quib_game_ticker++;
-	if(quib_game_ticker % QUIB_GAME_CHECK_TICKS != 0)
-	{
-		return;
-	}
-	int row = quib_game_check_current_guess;
-	int column = quib_game_check_pos;
-	if(column == 0 && !quib_dictionary_check_word(quib_dictionary, player.guess))
-	{
-		bool short_guess = strnlen(player.guess, QUIB_PLAYER_GUESS_SIZE) < QUIB_WORD_LENGTH;
-		quib_tell_outcome(short_guess ? QUIB_OUTCOME_TOO_FEW_LETTERS : QUIB_OUTCOME_NOT_A_WORD, nullptr, 0, false);
-		clear_guess(player);
-		quib_play_sample(QUIB_SAMPLE_INCORRECT);
-		quib_game_state = QUIB_GAME_STATE_INVALID;
-		return;
-	}
-	// Rows past the records cannot be written; the rules keep the row within
-	// the board, so this only guards against a corrupted state.
-	if(!valid_row(row) || column < 0 || column >= QUIB_WORD_LENGTH)
-	{
-		quib_game_state = QUIB_GAME_STATE_WRONG;
-		return;
-	}
-	char letter = player.guess[column];
-	quib_gameboard[row][column] = letter;
-	if(letter == quib_word[column])
-	{
-		quib_gameboard_color[row][column] = QUIB_CELL_RIGHT;
-		quib_game_check_used[column] = 1;
-		quib_game_is_correct[column] = 1;
-		quib_game_check_correct++;
-		quib_play_sample(QUIB_SAMPLE_CORRECT_LETTER);
-	}
-	else
-	{
-		mark_elsewhere(row, column, letter);
-	}
-	quib_game_check_pos++;
-	if(quib_game_check_pos <= QUIB_WORD_LENGTH - 1)
-	{
-		return;
-	}
-	if(quib_game_check_correct <= QUIB_WORD_LENGTH - 1)
-	{
-		quib_game_state = QUIB_GAME_STATE_WRONG;
-	}
-	else
-	{
-		quib_game_state = QUIB_GAME_STATE_SOLVED;
-		quib_game_ticker = 0;
-		player.score += QUIB_GAME_SOLVED_POINTS;
-		quib_tell_outcome(QUIB_OUTCOME_SOLVED, nullptr, QUIB_GAME_SOLVED_POINTS, false);
-	}
+    QUIB_PLAYER &player = current_player();
+    quib_game_ticker++;
+    if (quib_game_ticker % QUIB_GAME_CHECK_TICKS != 0) {
+        return;
+    }
+    int row = quib_game_check_current_guess;
+    int column = quib_game_check_pos;
+    if (column == 0 && !quib_dictionary_check_word(quib_dictionary, player.guess)) {
+        bool short_guess = strnlen(player.guess, QUIB_PLAYER_GUESS_SIZE) < QUIB_WORD_LENGTH;
+        quib_tell_outcome(short_guess ? QUIB_OUTCOME_TOO_FEW_LETTERS : QUIB_OUTCOME_NOT_A_WORD, nullptr, 0,
+                          false);
+        clear_guess(player);
+        quib_play_sample(QUIB_SAMPLE_INCORRECT);
+        quib_game_state = QUIB_GAME_STATE_INVALID;
+        return;
+    }
+    // Rows past the records cannot be written; the rules keep the row within
+    // the board, so this only guards against a corrupted state.
+    if (!valid_row(row) || column < 0 || column >= QUIB_WORD_LENGTH) {
+        quib_game_state = QUIB_GAME_STATE_WRONG;
+        return;
+    }
+    char letter = player.guess[column];
+    quib_gameboard[row][column] = letter;
+    if (letter == quib_word[column]) {
+        quib_gameboard_color[row][column] = QUIB_CELL_RIGHT;
+        quib_game_check_used[column] = 1;
+        quib_game_is_correct[column] = 1;
+        quib_game_check_correct++;
+        quib_play_sample(QUIB_SAMPLE_CORRECT_LETTER);
+    } else {
+        mark_elsewhere(row, column, letter);
+    }
+    quib_game_check_pos++;
+    if (quib_game_check_pos <= QUIB_WORD_LENGTH - 1) {
+        return;
+    }
+    if (quib_game_check_correct <= QUIB_WORD_LENGTH - 1) {
+        quib_game_state = QUIB_GAME_STATE_WRONG;
+    } else {
+        quib_game_state = QUIB_GAME_STATE_SOLVED;
+        quib_game_ticker = 0;
+        player.score += QUIB_GAME_SOLVED_POINTS;
+        quib_tell_outcome(QUIB_OUTCOME_SOLVED, nullptr, QUIB_GAME_SOLVED_POINTS, false);
+    }
 }
 
 void next_word()
 {
-	QUIB_PLAYER & player = current_player();
-	int index = quib_dictionary_choose_word(quib_dictionary);
-	const char * word = "";
-	if(quib_dictionary && index >= 0 && index < quib_dictionary->count && index < QUIB_DICTIONARY_MAX_WORDS)
-	{
-		word = quib_dictionary->word[index];
-	}
-	quib_game_begin_word(word);
-	if(player.score > quib_high_score)
-	{
-		quib_high_score = player.score;
-	}
+    QUIB_PLAYER &player = current_player();
+    int index = quib_dictionary_choose_word(quib_dictionary);
+    const char *word = "";
+    if (quib_dictionary && index >= 0 && index < quib_dictionary->count &&
+        index < QUIB_DICTIONARY_MAX_WORDS) {
+        word = quib_dictionary->word[index];
+    }
+    quib_game_begin_word(word);
+    if (player.score > quib_high_score) {
+        quib_high_score = player.score;
+    }
 }
 
 void reveal_tick()
 {
-	const QUIB_PLAYER & player = current_player();
-	quib_game_ticker++;
-	int t = quib_game_ticker;
-	int row = quib_game_check_current_guess;
-	if(valid_row(row) && t > 0 && t % REVEAL_STEP_TICKS == 0)
-	{
-		int step = t / REVEAL_STEP_TICKS;
-		if(step >= 1 && step <= QUIB_WORD_LENGTH)
-		{
-			int i = step - 1;
-			quib_play_sample(QUIB_SAMPLE_TYPE);
-			quib_gameboard_font_color[row][i] = reveal_color();
-			quib_gameboard[row][i] = quib_word[i];
-		}
-		if(step >= 3 && step <= QUIB_WORD_LENGTH + 2)
-		{
-			quib_gameboard_font_color[row][step - 3] = white();
-		}
-	}
-	if(t > QUIB_GAME_REVEAL_END_TICKS)
-	{
-		if(player.chances > 0)
-		{
-			next_word();
-		}
-		else
-		{
-			quib_game_end();
-		}
-	}
+    const QUIB_PLAYER &player = current_player();
+    quib_game_ticker++;
+    int t = quib_game_ticker;
+    int row = quib_game_check_current_guess;
+    if (valid_row(row) && t > 0 && t % REVEAL_STEP_TICKS == 0) {
+        int step = t / REVEAL_STEP_TICKS;
+        if (step >= 1 && step <= QUIB_WORD_LENGTH) {
+            int i = step - 1;
+            quib_play_sample(QUIB_SAMPLE_TYPE);
+            quib_gameboard_font_color[row][i] = reveal_color();
+            quib_gameboard[row][i] = quib_word[i];
+        }
+        if (step >= 3 && step <= QUIB_WORD_LENGTH + 2) {
+            quib_gameboard_font_color[row][step - 3] = white();
+        }
+    }
+    if (t > QUIB_GAME_REVEAL_END_TICKS) {
+        if (player.chances > 0) {
+            next_word();
+        } else {
+            quib_game_end();
+        }
+    }
 }
 
 } // namespace
 
 void quib_game_core_logic(void)
 {
-	switch(quib_game_state)
-	{
-		case QUIB_GAME_STATE_NEW_WORD:
-			new_word_tick();
-			break;
-		case QUIB_GAME_STATE_ENTRY:
-			entry_tick();
-			break;
-		case QUIB_GAME_STATE_CHECK:
-			check_tick();
-			break;
-		case QUIB_GAME_STATE_REVEAL:
-			reveal_tick();
-			break;
-		default:
-			break;
-	}
+    switch (quib_game_state) {
+    case QUIB_GAME_STATE_NEW_WORD:
+        new_word_tick();
+        break;
+    case QUIB_GAME_STATE_ENTRY:
+        entry_tick();
+        break;
+    case QUIB_GAME_STATE_CHECK:
+        check_tick();
+        break;
+    case QUIB_GAME_STATE_REVEAL:
+        reveal_tick();
+        break;
+    default:
+        break;
+    }
 }
 
 void quib_game_enter_guess(void)
 {
-	QUIB_PLAYER & player = current_player();
-	quib_game_check_current_guess = player.current_guess;
-	player.current_guess++;
-	quib_game_check_pos = 0;
-	quib_game_check_correct = 0;
-	std::memset(quib_game_check_used, 0, sizeof(quib_game_check_used));
-	quib_game_state = QUIB_GAME_STATE_CHECK;
-	quib_game_ticker = 0;
+    QUIB_PLAYER &player = current_player();
+    quib_game_check_current_guess = player.current_guess;
+    player.current_guess++;
+    quib_game_check_pos = 0;
+    quib_game_check_correct = 0;
+    std::memset(quib_game_check_used, 0, sizeof(quib_game_check_used));
+    quib_game_state = QUIB_GAME_STATE_CHECK;
+    quib_game_ticker = 0;
 }
 
 void quib_game_shift_board_up(void)
 {
-	for(int row = 0; row < QUIB_BOARD_ROWS - 1; row++)
-	{
-		for(int column = 0; column < QUIB_WORD_LENGTH; column++)
-		{
-			quib_gameboard[row][column] = quib_gameboard[row + 1][column];
-			quib_gameboard_color[row][column] = quib_gameboard_color[row + 1][column];
-		}
-	}
-	for(int column = 0; column < QUIB_WORD_LENGTH; column++)
-	{
-		quib_gameboard[QUIB_BOARD_ROWS - 1][column] = 0;
-		quib_gameboard_color[QUIB_BOARD_ROWS - 1][column] = QUIB_CELL_PLAIN;
-	}
+    for (int row = 0; row < QUIB_BOARD_ROWS - 1; row++) {
+        for (int column = 0; column < QUIB_WORD_LENGTH; column++) {
+            quib_gameboard[row][column] = quib_gameboard[row + 1][column];
+            quib_gameboard_color[row][column] = quib_gameboard_color[row + 1][column];
+        }
+    }
+    for (int column = 0; column < QUIB_WORD_LENGTH; column++) {
+        quib_gameboard[QUIB_BOARD_ROWS - 1][column] = 0;
+        quib_gameboard_color[QUIB_BOARD_ROWS - 1][column] = QUIB_CELL_PLAIN;
+    }
 }
 
 bool quib_game_give_bonus_letter(void)
 {
-	int hidden = 0;
-	int first_hidden = -1;
-	for(int column = 0; column < QUIB_WORD_LENGTH; column++)
-	{
-		if(!quib_game_is_correct[column])
-		{
-			if(first_hidden < 0)
-			{
-				first_hidden = column;
-			}
-			hidden++;
-		}
-	}
-	// The last hidden letter is never given away.
-	if(hidden < 2)
-	{
-		return false;
-	}
-	quib_game_is_correct[first_hidden] = 1;
-	return true;
+    int hidden = 0;
+    int first_hidden = -1;
+    for (int column = 0; column < QUIB_WORD_LENGTH; column++) {
+        if (!quib_game_is_correct[column]) {
+            if (first_hidden < 0) {
+                first_hidden = column;
+            }
+            hidden++;
+        }
+    }
+    // The last hidden letter is never given away.
+    if (hidden < 2) {
+        return false;
+    }
+    quib_game_is_correct[first_hidden] = 1;
+    return true;
 }
 
 void quib_game_prepare_row(int row)
 {
-	if(!valid_row(row))
-	{
-		return;
-	}
-	for(int column = 0; column < QUIB_WORD_LENGTH; column++)
-	{
-		quib_gameboard[row][column] = quib_game_is_correct[column] ? quib_word[column] : '.';
-	}
+    if (!valid_row(row)) {
+        return;
+    }
+    for (int column = 0; column < QUIB_WORD_LENGTH; column++) {
+        quib_gameboard[row][column] = quib_game_is_correct[column] ? quib_word[column] : '.';
+    }
 }
 
 void quib_game_clear_board(void)
 {
-	for(int row = 0; row < QUIB_BOARD_SIZE; row++)
-	{
-		for(int column = 0; column < QUIB_BOARD_SIZE; column++)
-		{
-			quib_gameboard[row][column] = 0;
-			quib_gameboard_color[row][column] = QUIB_CELL_PLAIN;
-			quib_gameboard_font_color[row][column] = white();
-		}
-	}
+    for (int row = 0; row < QUIB_BOARD_SIZE; row++) {
+        for (int column = 0; column < QUIB_BOARD_SIZE; column++) {
+            quib_gameboard[row][column] = 0;
+            quib_gameboard_color[row][column] = QUIB_CELL_PLAIN;
+            quib_gameboard_font_color[row][column] = white();
+        }
+    }
 }
 
-void quib_game_begin_word(const char * word)
+void quib_game_begin_word(const char *word)
 {
-	QUIB_PLAYER & player = current_player();
-	std::memcpy(quib_last_word, quib_word, sizeof(quib_last_word));
-	size_t length = word ? strnlen(word, QUIB_WORD_LENGTH) : 0;
-	std::memset(quib_word, 0, sizeof(quib_word));
-	if(length)
-	{
-		std::memcpy(quib_word, word, length);
-	}
-	player.current_guess = 0;
-	// Only the shown rows are cleared; the spare row keeps whatever it held.
-	for(int row = 0; row < QUIB_BOARD_ROWS; row++)
-	{
-		for(int column = 0; column < QUIB_WORD_LENGTH; column++)
-		{
-			quib_gameboard[row][column] = 0;
-			quib_gameboard_color[row][column] = QUIB_CELL_PLAIN;
-			quib_gameboard_font_color[row][column] = white();
-		}
-	}
-	std::memset(quib_game_is_correct, 0, sizeof(quib_game_is_correct));
-	quib_gameboard[0][0] = quib_word[0];
-	quib_game_is_correct[0] = 1;
-	quib_game_state = QUIB_GAME_STATE_NEW_WORD;
-	clear_guess(player);
+    QUIB_PLAYER &player = current_player();
+    std::memcpy(quib_last_word, quib_word, sizeof(quib_last_word));
+    size_t length = word ? strnlen(word, QUIB_WORD_LENGTH) : 0;
+    std::memset(quib_word, 0, sizeof(quib_word));
+    if (length) {
+        std::memcpy(quib_word, word, length);
+    }
+    player.current_guess = 0;
+    // Only the shown rows are cleared; the spare row keeps whatever it held.
+    for (int row = 0; row < QUIB_BOARD_ROWS; row++) {
+        for (int column = 0; column < QUIB_WORD_LENGTH; column++) {
+            quib_gameboard[row][column] = 0;
+            quib_gameboard_color[row][column] = QUIB_CELL_PLAIN;
+            quib_gameboard_font_color[row][column] = white();
+        }
+    }
+    std::memset(quib_game_is_correct, 0, sizeof(quib_game_is_correct));
+    quib_gameboard[0][0] = quib_word[0];
+    quib_game_is_correct[0] = 1;
+    quib_game_state = QUIB_GAME_STATE_NEW_WORD;
+    clear_guess(player);
 }

@@ -20,7 +20,8 @@
 
 #include <cstddef>
 
-bool quib_frame_changed(void);     // builds this tick's key; true when it differs from the last tick's or a change was marked
-void quib_frame_mark_dirty(void);  // the next quib_frame_changed() reports a change
-void quib_frame_forget(void);      // forgets the last key, so the next tick counts as changed
-size_t quib_frame_key_size(void);  // bytes in the last key built (for tests and tuning)
+bool quib_frame_changed(
+    void); // builds this tick's key; true when it differs from the last tick's or a change was marked
+void quib_frame_mark_dirty(void); // the next quib_frame_changed() reports a change
+void quib_frame_forget(void);     // forgets the last key, so the next tick counts as changed
+size_t quib_frame_key_size(void); // bytes in the last key built (for tests and tuning)

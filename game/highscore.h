@@ -8,5 +8,7 @@
 
 #define QUIB_HIGH_SCORE_FILE "vantle.highscore"
 
-bool quib_save_score(const char * file_name);  // writes quib_high_score; false when the file cannot be written
-bool quib_load_score(const char * file_name);  // reads quib_high_score (-1 from a short file); false, unchanged, when it cannot be opened
+bool quib_save_score(const char *file_name); // writes quib_high_score; false when the file cannot be written
+bool quib_load_score(
+    const char *
+        file_name); // reads quib_high_score (-1 from a short file); false, unchanged, when it cannot be opened

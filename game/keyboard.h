@@ -12,7 +12,7 @@
 
 #include <allegro5/allegro.h>
 
-#define QUIB_KEYBOARD_PRESSES 32  // presses kept between two ticks; more are dropped
+#define QUIB_KEYBOARD_PRESSES 32 // presses kept between two ticks; more are dropped
 
 // Presses recorded since the last tick (QUIB_NAV_*), oldest first.
 #define QUIB_NAV_UP 1
@@ -24,7 +24,9 @@
 extern int quib_keyboard_press[QUIB_KEYBOARD_PRESSES];
 extern int quib_keyboard_presses;
 
-void quib_keyboard_event_handler(ALLEGRO_EVENT *event, void *data); // records navigation presses, then the framework's handling
-int quib_keyboard_nav_key(int keycode);   // QUIB_NAV_* for an Allegro key code, 0 for any other key
-void quib_keyboard_logic(void);           // the tick's presses to the screen in front (quib_state)
-void quib_keyboard_screen_key(int state, int press); // one press on the given screen, as quib_keyboard_logic gives it
+void quib_keyboard_event_handler(ALLEGRO_EVENT *event,
+                                 void *data); // records navigation presses, then the framework's handling
+int quib_keyboard_nav_key(int keycode);       // QUIB_NAV_* for an Allegro key code, 0 for any other key
+void quib_keyboard_logic(void);               // the tick's presses to the screen in front (quib_state)
+void quib_keyboard_screen_key(int state,
+                              int press); // one press on the given screen, as quib_keyboard_logic gives it

@@ -43,10 +43,17 @@ ALLEGRO_COLOR row_color(int row)
                : quib_board_value_color();
 }
 
-ALLEGRO_COLOR panel_color() { return al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.7f); }
-ALLEGRO_COLOR own_band_color() { return al_map_rgba_f(0.35f, 0.27f, 0.0f, 0.6f); }
+ALLEGRO_COLOR panel_color()
+{
+    return al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.7f);
+}
+ALLEGRO_COLOR own_band_color()
+{
+    return al_map_rgba_f(0.35f, 0.27f, 0.0f, 0.6f);
+}
 
-void draw_shadowed(const ALLEGRO_FONT *font, float x, float y, ALLEGRO_COLOR color, int flags, const char *text)
+void draw_shadowed(const ALLEGRO_FONT *font, float x, float y, ALLEGRO_COLOR color, int flags,
+                   const char *text)
 {
     al_draw_text(font, quib_board_shadow_color(), x + 2, y + 2, flags, text);
     al_draw_text(font, color, x, y, flags, text);
@@ -120,10 +127,14 @@ struct Utf8Lead {
 
 Utf8Lead utf8_lead(unsigned char byte)
 {
-    if (byte < 0x80) return {1, 0};
-    if ((byte & 0xE0) == 0xC0) return {2, 0x80};
-    if ((byte & 0xF0) == 0xE0) return {3, 0x800};
-    if ((byte & 0xF8) == 0xF0) return {4, 0x10000};
+    if (byte < 0x80)
+        return {1, 0};
+    if ((byte & 0xE0) == 0xC0)
+        return {2, 0x80};
+    if ((byte & 0xF0) == 0xE0)
+        return {3, 0x800};
+    if ((byte & 0xF8) == 0xF0)
+        return {4, 0x10000};
     return {0, 0};
 }
 

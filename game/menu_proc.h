@@ -10,7 +10,7 @@
 // quib_title_leaderboard_logic follows tick by tick.
 #pragma once
 
-void quib_title_initialize(void);   // builds every menu of the title, game and leaderboard screens
+void quib_title_initialize(void); // builds every menu of the title, game and leaderboard screens
 
 // Title screen
 void quib_menu_proc_main_play(void);        // opens the name entry
@@ -20,9 +20,10 @@ void quib_menu_proc_main_options(void);     // opens the options with the upload
 void quib_menu_proc_options_upload(void);   // toggles score uploading and stores it in the settings
 void quib_menu_proc_options_back(void);     // back to the main menu
 void quib_menu_proc_main_leaderboard(void); // starts loading the leaderboard; ignored while it loads
-void quib_title_leaderboard_logic(void);    // once per title tick: shows the table when it came, or says it could not
-void quib_menu_proc_main_tutorial(void);    // starts the tutorial and slides it in
-void quib_menu_proc_main_quit(void);        // fades the title out; the program then ends
+void quib_title_leaderboard_logic(
+    void); // once per title tick: shows the table when it came, or says it could not
+void quib_menu_proc_main_tutorial(void); // starts the tutorial and slides it in
+void quib_menu_proc_main_quit(void);     // fades the title out; the program then ends
 
 // Game and leaderboard screens
 void quib_menu_proc_game_main_bonus_letter(void); // asks for a bonus letter (only while a guess is typed)

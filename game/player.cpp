@@ -6,8 +6,7 @@
 #include "game/menu.h"
 #include "game/menu_proc.h"
 
-namespace
-{
+namespace {
 
 // Keys of the name entry, as r7f_read_key returns them unchanged.
 constexpr int KEY_BACKSPACE = 8;
@@ -17,130 +16,109 @@ constexpr int MAX_NAME_LENGTH = QUIB_PLAYER_NAME_SIZE - 1;
 
 bool is_printable(int character)
 {
-	return character >= 32 && character <= 126;
+    return character >= 32 && character <= 126;
 }
 
 } // namespace
 
-void quib_reset_player(QUIB_PLAYER * player)
+void quib_reset_player(QUIB_PLAYER *player)
 {
-	if(!player)
-	{
-		return;
-	}
-	player->guess[0] = 0;
-	player->guess_pos = 0;
-	player->key = 0;
-	player->score = 0;
-	player->current_guess = 0;
+    if (!player) {
+        return;
+    }
+    player->guess[0] = 0;
+    player->guess_pos = 0;
+    player->key = 0;
+    player->score = 0;
+    player->current_guess = 0;
 }
 
-void quib_set_player_name(QUIB_PLAYER * player, const char * name)
+void quib_set_player_name(QUIB_PLAYER *player, const char *name)
 {
-	if(!player)
-	{
-		return;
-	}
-	if(!name)
-	{
-		name = "";
-	}
-	size_t length = strnlen(name, MAX_NAME_LENGTH);
-	std::memcpy(player->name, name, length);
-	player->name[length] = 0;
+    if (!player) {
+        return;
+    }
+    if (!name) {
+        name = "";
+    }
+    size_t length = strnlen(name, MAX_NAME_LENGTH);
+    std::memcpy(player->name, name, length);
+    player->name[length] = 0;
 }
 
-bool quib_player_name_is_printable(const char * name)
+bool quib_player_name_is_printable(const char *name)
 {
-	if(!name)
-	{
-		return false;
-	}
-	for(const char * c = name; *c; c++)
-	{
-		if(is_printable((unsigned char)*c))
-		{
-			return true;
-		}
-	}
-	return false;
+    if (!name) {
+        return false;
+    }
+    for (const char *c = name; *c; c++) {
+        if (is_printable((unsigned char)*c)) {
+            return true;
+        }
+    }
+    return false;
 }
 
-void quib_trim_player_name(char * name)
+void quib_trim_player_name(char *name)
 {
-	if(!name)
-	{
-		return;
-	}
-	size_t length = strnlen(name, QUIB_PLAYER_NAME_SIZE - 1);
-	size_t first = 0;
-	while(first < length && name[first] == ' ')
-	{
-		first++;
-	}
-	while(length > first && name[length - 1] == ' ')
-	{
-		length--;
-	}
-	std::memmove(name, name + first, length - first);
-	name[length - first] = 0;
+    if (!name) {
+        return;
+    }
+    size_t length = strnlen(name, QUIB_PLAYER_NAME_SIZE - 1);
+    size_t first = 0;
+    while (first < length && name[first] == ' ') {
+        first++;
+    }
+    while (length > first && name[length - 1] == ' ') {
+        length--;
+    }
+    std::memmove(name, name + first, length - first);
+    name[length - first] = 0;
 }
 
 bool quib_player_name_entry_key(int character)
 {
-	if(character == 0)
-	{
-		return false;
-	}
-	if(quib_current_player < 0 || quib_current_player >= QUIB_MAX_PLAYERS)
-	{
-		return false;
-	}
-	char * name = quib_player[quib_current_player].name;
-	// The insertion point is kept by the menu procedures; clamp it so a stale
-	// value can never index past the name.
-	if(quib_text_buffer_pos < 0)
-	{
-		quib_text_buffer_pos = 0;
-	}
-	if(quib_text_buffer_pos > MAX_NAME_LENGTH)
-	{
-		quib_text_buffer_pos = MAX_NAME_LENGTH;
-	}
-	bool changed = false;
-	if(character == KEY_BACKSPACE || character == KEY_DELETE)
-	{
-		if(quib_text_buffer_pos > 0)
-		{
-			quib_play_sample(QUIB_SAMPLE_TYPE);
-			quib_text_buffer_pos--;
-			name[quib_text_buffer_pos] = 0;
-			changed = true;
-		}
-	}
-	else if(character == KEY_ENTER)
-	{
-		// Enter starts the game unless the arrows chose another item.
-		if(!quib_menu_selected_by_keys(&quib_menu[QUIB_MENU_PLAYER_NAME]) ||
-			!quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_ENTER, true))
-		{
-			quib_menu_proc_main_start_game();
-		}
-	}
-	else if(is_printable(character))
-	{
-		// A full name takes no more keys, silently: the field holds 31
-		// characters and a terminator.
-		if(quib_text_buffer_pos < MAX_NAME_LENGTH)
-		{
-			quib_play_sample(QUIB_SAMPLE_TYPE);
-			name[quib_text_buffer_pos] = (char)character;
-			quib_text_buffer_pos++;
-			name[quib_text_buffer_pos] = 0;
-			changed = true;
-		}
-	}
-	// Any key refreshes the name field, so the title shows the name as it is.
-	quib_menu_set_item_name(&quib_menu[QUIB_MENU_PLAYER_NAME], 1, quib_player[0].name);
-	return changed;
+    if (character == 0) {
+        return false;
+    }
+    if (quib_current_player < 0 || quib_current_player >= QUIB_MAX_PLAYERS) {
+        return false;
+    }
+    char *name = quib_player[quib_current_player].name;
+    // The insertion point is kept by the menu procedures; clamp it so a stale
+    // value can never index past the name.
+    if (quib_text_buffer_pos < 0) {
+        quib_text_buffer_pos = 0;
+    }
+    if (quib_text_buffer_pos > MAX_NAME_LENGTH) {
+        quib_text_buffer_pos = MAX_NAME_LENGTH;
+    }
+    bool changed = false;
+    if (character == KEY_BACKSPACE || character == KEY_DELETE) {
+        if (quib_text_buffer_pos > 0) {
+            quib_play_sample(QUIB_SAMPLE_TYPE);
+            quib_text_buffer_pos--;
+            name[quib_text_buffer_pos] = 0;
+            changed = true;
+        }
+    } else if (character == KEY_ENTER) {
+        // Enter starts the game unless the arrows chose another item.
+        if (!quib_menu_selected_by_keys(&quib_menu[QUIB_MENU_PLAYER_NAME]) ||
+            !quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_ENTER, true)) {
+            quib_menu_proc_main_start_game();
+        }
+    } else if (is_printable(character)) {
+        // A full name takes no more keys, silently: the field holds 31
+        // characters and a terminator.
+        if (quib_text_buffer_pos < MAX_NAME_LENGTH) {
+            quib_play_sample(QUIB_SAMPLE_TYPE);
+            name[quib_text_buffer_pos] = (char)character;
+            quib_text_buffer_pos++;
+            name[quib_text_buffer_pos] = 0;
+            changed = true;
+        }
+    }
+    // Any key refreshes the name field, so the title shows the name as it is.
+    quib_menu_set_item_name(&quib_menu[QUIB_MENU_PLAYER_NAME], 1, quib_player[0].name);
+    return changed;
 }

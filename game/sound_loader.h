@@ -10,6 +10,8 @@
 // worker writes only its own table, which the main thread reads after joining.
 #pragma once
 
-void quib_start_sound_loading(void);   // starts decoding every sound file; does nothing without audio or when already started
-void quib_finish_sound_loading(void);  // joins the worker and fills quib_sample; does nothing when nothing is loading
+void quib_start_sound_loading(
+    void); // starts decoding every sound file; does nothing without audio or when already started
+void quib_finish_sound_loading(
+    void); // joins the worker and fills quib_sample; does nothing when nothing is loading
 bool quib_sound_loading_pending(void); // a worker was started and its sounds are not in quib_sample yet

@@ -101,9 +101,15 @@ void quib_title_transition_out_logic(void)
     }
 }
 
-void quib_title_transition_in_render(void) { draw_fading_title(); }
+void quib_title_transition_in_render(void)
+{
+    draw_fading_title();
+}
 
-void quib_title_transition_out_render(void) { draw_fading_title(); }
+void quib_title_transition_out_render(void)
+{
+    draw_fading_title();
+}
 
 void quib_title_format_name_field(char *out, int out_size, const char *name, int logic_counter)
 {

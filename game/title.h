@@ -7,12 +7,12 @@
 // draws quib_title_render as its background when opened from the title.
 #pragma once
 
-void quib_title_logic(void);                  // one tick of the title screen: menu hover and click, name caret
-void quib_title_render(void);                 // draws background, logo and the current title menu
-void quib_title_transition_in_logic(void);    // moves the logo toward the viewer; enters the title when in place
-void quib_title_transition_out_logic(void);   // moves the logo away; ends the program when gone
-void quib_title_transition_in_render(void);   // draws background and the fading logo, no menu
-void quib_title_transition_out_render(void);  // same picture as the fade-in
+void quib_title_logic(void);               // one tick of the title screen: menu hover and click, name caret
+void quib_title_render(void);              // draws background, logo and the current title menu
+void quib_title_transition_in_logic(void); // moves the logo toward the viewer; enters the title when in place
+void quib_title_transition_out_logic(void);  // moves the logo away; ends the program when gone
+void quib_title_transition_in_render(void);  // draws background and the fading logo, no menu
+void quib_title_transition_out_render(void); // same picture as the fade-in
 
 // The player-name field text with its caret for a tick count: "%s_" or "%s ".
 void quib_title_format_name_field(char *out, int out_size, const char *name, int logic_counter);

@@ -30,7 +30,7 @@ int quib_tutorial_rbrx = 0, quib_tutorial_rbry = 0;
 namespace {
 
 constexpr const char *secret_word = "WORDS";
-constexpr const char *next_word = "PLAYS";  // follows the solved secret word
+constexpr const char *next_word = "PLAYS"; // follows the solved secret word
 
 // Ticks after the hint before its explanation appears.
 constexpr int hint_message_delay = 30;
@@ -67,12 +67,9 @@ constexpr MessageLine step1_lines[] = {
     {7, "the word."},
 };
 constexpr MessageLine step2_lines[] = {
-    {0, "Notice the highlighted areas of"},
-    {1, "the game board. Correct letters"},
-    {2, "are highlighted in red. Letters"},
-    {3, "that are in the word but not in"},
-    {4, "the correct place are highlighted"},
-    {5, "in yellow."},
+    {0, "Notice the highlighted areas of"},   {1, "the game board. Correct letters"},
+    {2, "are highlighted in red. Letters"},   {3, "that are in the word but not in"},
+    {4, "the correct place are highlighted"}, {5, "in yellow."},
 };
 constexpr MessageLine step3_lines[] = {
     {0, "Using this information we can"},
@@ -80,40 +77,26 @@ constexpr MessageLine step3_lines[] = {
     {2, "until we find the correct word."},
 };
 constexpr MessageLine step4_lines[] = {
-    {0, "If you are drawing a blank you"},
-    {1, "might want to use a Hint. A"},
-    {2, "Hint will fill in the next"},
-    {3, "unknown letter for you. You"},
-    {4, "only have 5 Hints so use them"},
-    {5, "wisely."},
+    {0, "If you are drawing a blank you"}, {1, "might want to use a Hint. A"},
+    {2, "Hint will fill in the next"},     {3, "unknown letter for you. You"},
+    {4, "only have 5 Hints so use them"},  {5, "wisely."},
 };
 constexpr MessageLine step5_lines[] = {
-    {0, "You only have 5 guesses to"},
-    {1, "figure out the word. If you"},
-    {2, "do not successfully guess the"},
-    {3, "word you lose 1 chance. The"},
-    {4, "game ends when you have lost"},
-    {5, "all 5 of your chances."},
+    {0, "You only have 5 guesses to"},    {1, "figure out the word. If you"},
+    {2, "do not successfully guess the"}, {3, "word you lose 1 chance. The"},
+    {4, "game ends when you have lost"},  {5, "all 5 of your chances."},
 };
 constexpr MessageLine step6_lines[] = {
-    {0, "The timer in the lower-right"},
-    {1, "corner of the screen tells you"},
-    {2, "how much time you have left to"},
-    {3, "make a guess. If the timer"},
-    {4, "reaches 0 you not only lose a"},
-    {5, "chance, but a new word is chosen"},
-    {6, "as well so act quickly."},
-    {8, "Lets take another guess."},
+    {0, "The timer in the lower-right"},   {1, "corner of the screen tells you"},
+    {2, "how much time you have left to"}, {3, "make a guess. If the timer"},
+    {4, "reaches 0 you not only lose a"},  {5, "chance, but a new word is chosen"},
+    {6, "as well so act quickly."},        {8, "Lets take another guess."},
 };
 constexpr MessageLine step8_lines[] = {
-    {0, "Excellent, we guessed the"},
-    {1, "correct word!"},
-    {3, "Each correct word earns you"},
-    {4, "25 points and a new word to"},
-    {5, "guess. Try and get the high"},
-    {6, "score!"},
-    {8, "Have fun and thank you for"},
-    {9, "playing :)"},
+    {0, "Excellent, we guessed the"},   {1, "correct word!"},
+    {3, "Each correct word earns you"}, {4, "25 points and a new word to"},
+    {5, "guess. Try and get the high"}, {6, "score!"},
+    {8, "Have fun and thank you for"},  {9, "playing :)"},
 };
 
 // Step 6 already invites the last guess, so its click runs the procedure that
@@ -139,7 +122,10 @@ const Step *find_step(int step)
     return nullptr;
 }
 
-ALLEGRO_COLOR white() { return al_map_rgba(255, 255, 255, 255); }
+ALLEGRO_COLOR white()
+{
+    return al_map_rgba(255, 255, 255, 255);
+}
 
 void copy_word(char *destination, const char *word)
 {
@@ -315,7 +301,8 @@ void quib_tutorial_mode_logic(void)
     const int menu = quib_current_game_menu;
     quib_game_mode_logic();
     // Losing the last chance ends the tutorial game at once: there is no upload.
-    const bool last_chance_lost = quib_current_game_menu == QUIB_GAME_MENU_INACTIVE && menu != QUIB_GAME_MENU_INACTIVE;
+    const bool last_chance_lost =
+        quib_current_game_menu == QUIB_GAME_MENU_INACTIVE && menu != QUIB_GAME_MENU_INACTIVE;
     if (last_chance_lost) {
         quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
     } else if (state == QUIB_GAME_STATE_WRONG && (quib_tutorial_step == 2 || quib_tutorial_step == 4)) {
@@ -370,7 +357,10 @@ void quib_tutorial_center_message(void)
     quib_tutorial_rbry = quib_tutorial_rtly + h + 15;
 }
 
-void quib_tutorial_proc_step_0(void) { advance(1, false); }
+void quib_tutorial_proc_step_0(void)
+{
+    advance(1, false);
+}
 
 void quib_tutorial_proc_step_1(void)
 {
@@ -378,7 +368,10 @@ void quib_tutorial_proc_step_1(void)
     advance(2, true);
 }
 
-void quib_tutorial_proc_step_2(void) { advance(3, false); }
+void quib_tutorial_proc_step_2(void)
+{
+    advance(3, false);
+}
 
 void quib_tutorial_proc_step_3(void)
 {
@@ -393,7 +386,10 @@ void quib_tutorial_proc_step_4(void)
     advance(5, true);
 }
 
-void quib_tutorial_proc_step_5(void) { advance(6, false); }
+void quib_tutorial_proc_step_5(void)
+{
+    advance(6, false);
+}
 
 void quib_tutorial_proc_step_7(void)
 {

@@ -23,31 +23,36 @@
 #define R7F_ATLAS_CLEAR_BORDER 1 // the border stays transparent
 
 // One page and the callers' bitmap variables packed onto it.
-struct R7F_ATLAS
-{
-	ALLEGRO_BITMAP * page;                           // null while unloaded
-	int x;                                           // next free slot in the current row
-	int y;                                           // top of the current row
-	int width;                                       // page size, kept to recreate the page
-	int height;
-	int line_height;                                 // tallest slot placed since the page was cleared
-	ALLEGRO_BITMAP ** bitmap[R7F_ATLAS_MAX_BITMAPS]; // the callers' variables
-	int bitmap_type[R7F_ATLAS_MAX_BITMAPS];          // border type of each
-	int bitmaps;                                     // registered bitmaps
-	ALLEGRO_BITMAP * copy[R7F_ATLAS_MAX_BITMAPS];    // private memory copy of each packed bitmap, or null
-	ALLEGRO_BITMAP * stale[R7F_ATLAS_MAX_BITMAPS];   // sub-bitmap left in a variable by an unload without a copy
+struct R7F_ATLAS {
+    ALLEGRO_BITMAP *page; // null while unloaded
+    int x;                // next free slot in the current row
+    int y;                // top of the current row
+    int width;            // page size, kept to recreate the page
+    int height;
+    int line_height;                                // tallest slot placed since the page was cleared
+    ALLEGRO_BITMAP **bitmap[R7F_ATLAS_MAX_BITMAPS]; // the callers' variables
+    int bitmap_type[R7F_ATLAS_MAX_BITMAPS];         // border type of each
+    int bitmaps;                                    // registered bitmaps
+    ALLEGRO_BITMAP *copy[R7F_ATLAS_MAX_BITMAPS];    // private memory copy of each packed bitmap, or null
+    ALLEGRO_BITMAP *stale[R7F_ATLAS_MAX_BITMAPS]; // sub-bitmap left in a variable by an unload without a copy
 };
 
 // Atlases
-R7F_ATLAS * r7f_create_atlas(int width, int height); // cleared page, registered; null on failure or with 32 atlases
-void r7f_destroy_atlas(R7F_ATLAS * atlas);           // page and record; later registry entries move down; accepts null
-ALLEGRO_BITMAP * r7f_put_bitmap_on_atlas(R7F_ATLAS * atlas, ALLEGRO_BITMAP ** bitmap, int type); // copy onto the page; the sub-bitmap, or null when it does not fit
-bool r7f_add_bitmap_to_atlas(R7F_ATLAS * atlas, ALLEGRO_BITMAP ** bitmap, int type); // pack and replace *bitmap; true when *bitmap is usable (packed or not)
+R7F_ATLAS *r7f_create_atlas(int width,
+                            int height);  // cleared page, registered; null on failure or with 32 atlases
+void r7f_destroy_atlas(R7F_ATLAS *atlas); // page and record; later registry entries move down; accepts null
+ALLEGRO_BITMAP *
+r7f_put_bitmap_on_atlas(R7F_ATLAS *atlas, ALLEGRO_BITMAP **bitmap,
+                        int type); // copy onto the page; the sub-bitmap, or null when it does not fit
+bool r7f_add_bitmap_to_atlas(
+    R7F_ATLAS *atlas, ALLEGRO_BITMAP **bitmap,
+    int type); // pack and replace *bitmap; true when *bitmap is usable (packed or not)
 
 // Display loss
-void r7f_unload_atlases(void);   // destroy every page; the registrations stay
-bool r7f_rebuild_atlases(void);  // recreate every page and pack its bitmaps again; false when a page cannot be made
+void r7f_unload_atlases(void); // destroy every page; the registrations stay
+bool r7f_rebuild_atlases(
+    void); // recreate every page and pack its bitmaps again; false when a page cannot be made
 
 // Registry (read-only)
-int r7f_get_atlas_count(void);        // atlases in the registry
-R7F_ATLAS * r7f_get_atlas(int index); // the atlas at a registry position, in creation order; null out of range
+int r7f_get_atlas_count(void);       // atlases in the registry
+R7F_ATLAS *r7f_get_atlas(int index); // the atlas at a registry position, in creation order; null out of range

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-extern FILE * r7f_debug_file;                         // the open log, or null
+extern FILE *r7f_debug_file; // the open log, or null
 
-bool r7f_open_debug_log(const char * file_name);      // create or truncate the log; true when open
-void r7f_close_debug_log(void);                       // close it if open
-void r7f_debug_message(const char * format, ...);     // discarded in this build
+bool r7f_open_debug_log(const char *file_name);  // create or truncate the log; true when open
+void r7f_close_debug_log(void);                  // close it if open
+void r7f_debug_message(const char *format, ...); // discarded in this build

@@ -16,15 +16,19 @@
 
 #include <allegro5/allegro.h>
 
-#define R7F_MAX_DRAW_EXTENT 65536.0f  // widest or tallest drawing, in target pixels, that is still drawn
+#define R7F_MAX_DRAW_EXTENT 65536.0f // widest or tallest drawing, in target pixels, that is still drawn
 
-bool r7f_fits_draw_extent(float width, float height); // |width| and |height| are finite and at most R7F_MAX_DRAW_EXTENT
+bool r7f_fits_draw_extent(float width,
+                          float height); // |width| and |height| are finite and at most R7F_MAX_DRAW_EXTENT
 
 // Whole bitmap at its own size (at depth 0), top-left corner at (x, y).
-void r7f_draw_bitmap(ALLEGRO_BITMAP * bitmap, ALLEGRO_COLOR color, float x, float y, float z, int flags);
+void r7f_draw_bitmap(ALLEGRO_BITMAP *bitmap, ALLEGRO_COLOR color, float x, float y, float z, int flags);
 // Whole bitmap stretched to w x h (at depth 0), top-left corner at (x, y).
-void r7f_draw_scaled_bitmap(ALLEGRO_BITMAP * bitmap, ALLEGRO_COLOR color, float x, float y, float z, float w, float h, int flags);
+void r7f_draw_scaled_bitmap(ALLEGRO_BITMAP *bitmap, ALLEGRO_COLOR color, float x, float y, float z, float w,
+                            float h, int flags);
 // Bitmap point (cx, cy) placed at (x, y), rotated by angle (radians, clockwise) about it.
-void r7f_draw_rotated_bitmap(ALLEGRO_BITMAP * bitmap, ALLEGRO_COLOR color, float cx, float cy, float x, float y, float z, float angle, int flags);
+void r7f_draw_rotated_bitmap(ALLEGRO_BITMAP *bitmap, ALLEGRO_COLOR color, float cx, float cy, float x,
+                             float y, float z, float angle, int flags);
 // As r7f_draw_rotated_bitmap, the bitmap also scaled by scale_x, scale_y (at depth 0).
-void r7f_draw_scaled_rotated_bitmap(ALLEGRO_BITMAP * bitmap, ALLEGRO_COLOR color, float cx, float cy, float x, float y, float z, float angle, float scale_x, float scale_y, int flags);
+void r7f_draw_scaled_rotated_bitmap(ALLEGRO_BITMAP *bitmap, ALLEGRO_COLOR color, float cx, float cy, float x,
+                                    float y, float z, float angle, float scale_x, float scale_y, int flags);

@@ -17,19 +17,28 @@
 
 // Called once per directory entry: the entry's full name, whether it is a
 // directory, and the user data given to r7f_scan_files.
-typedef void (*R7F_SCAN_CALLBACK)(const char * name, bool is_directory, void * data);
+typedef void (*R7F_SCAN_CALLBACK)(const char *name, bool is_directory, void *data);
 
 // Files
-int32_t r7f_file_size(const char * file_name);                    // size in bytes; 0 when unknown, INT32_MAX when larger
+int32_t r7f_file_size(const char *file_name); // size in bytes; 0 when unknown, INT32_MAX when larger
 
 // Floats as text
-bool r7f_fwrite_float(ALLEGRO_FILE * file, float value);           // false when not fully written
-float r7f_fread_float(ALLEGRO_FILE * file);                        // 0.0 at the end of the file or when truncated
+bool r7f_fwrite_float(ALLEGRO_FILE *file, float value); // false when not fully written
+float r7f_fread_float(ALLEGRO_FILE *file);              // 0.0 at the end of the file or when truncated
 
 // Length-prefixed strings
-bool r7f_save_string_f(ALLEGRO_FILE * file, const char * text);    // false when not fully written or longer than 32767 bytes (then nothing is written)
-char * r7f_load_string_f(ALLEGRO_FILE * file);                     // malloc'ed text; null at the end of the file, on a negative length or a truncated text
+bool r7f_save_string_f(
+    ALLEGRO_FILE *file,
+    const char *text); // false when not fully written or longer than 32767 bytes (then nothing is written)
+char *r7f_load_string_f(
+    ALLEGRO_FILE
+        *file); // malloc'ed text; null at the end of the file, on a negative length or a truncated text
 
 // Directories
-bool r7f_scan_files(const char * name, R7F_SCAN_CALLBACK callback, bool subdirectory, void * data); // report every entry below name, each directory before its contents; symbolic links count as plain entries and are never followed; false when name cannot be opened (or is "." or ".." with subdirectory set)
-bool r7f_remove_directory(const char * name);                      // remove name and everything below it; true when it is gone; refuses "", "/" and symbolic links
+bool r7f_scan_files(
+    const char *name, R7F_SCAN_CALLBACK callback, bool subdirectory,
+    void *
+        data); // report every entry below name, each directory before its contents; symbolic links count as plain entries and are never followed; false when name cannot be opened (or is "." or ".." with subdirectory set)
+bool r7f_remove_directory(
+    const char *
+        name); // remove name and everything below it; true when it is gone; refuses "", "/" and symbolic links

@@ -7,10 +7,11 @@
 
 #include <allegro5/allegro.h>
 
-int r7f_checksum_file(const char * file_name);                  // sum of all bytes; 0 when unreadable
-bool r7f_copy_file(const char * source, const char * destination); // byte copy; false when either cannot be opened
-float r7f_distance(float x1, float y1, float x2, float y2);      // Euclidean distance
+int r7f_checksum_file(const char *file_name); // sum of all bytes; 0 when unreadable
+bool r7f_copy_file(const char *source,
+                   const char *destination);                // byte copy; false when either cannot be opened
+float r7f_distance(float x1, float y1, float x2, float y2); // Euclidean distance
 
 // Embedded bitmap: 32-bit little-endian length n, then n bytes of a PNG file.
-bool r7f_save_bitmap_f(ALLEGRO_FILE * file, ALLEGRO_BITMAP * bitmap); // append bitmap to an open file
-ALLEGRO_BITMAP * r7f_load_bitmap_f(ALLEGRO_FILE * file);             // read one; null when absent or invalid
+bool r7f_save_bitmap_f(ALLEGRO_FILE *file, ALLEGRO_BITMAP *bitmap); // append bitmap to an open file
+ALLEGRO_BITMAP *r7f_load_bitmap_f(ALLEGRO_FILE *file);              // read one; null when absent or invalid

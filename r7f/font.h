@@ -33,58 +33,73 @@
 #include <allegro5/allegro_font.h>
 #include <cstdint>
 
-#define R7F_FONT_GLYPHS 256        // one glyph per byte value
-#define R7F_TEXT_MAX_LINES 64      // lines one line data record holds
-#define R7F_TEXT_LINE_SIZE 256     // bytes per line, terminator included
+#define R7F_FONT_GLYPHS 256    // one glyph per byte value
+#define R7F_TEXT_MAX_LINES 64  // lines one line data record holds
+#define R7F_TEXT_LINE_SIZE 256 // bytes per line, terminator included
 
 // r7f_generate_font() flags
-#define R7F_FONT_OUTLINE 1         // every glyph gets a one-pixel black outline
+#define R7F_FONT_OUTLINE 1 // every glyph gets a one-pixel black outline
 
 // r7f_draw_text() flags (0: the text starts at x)
-#define R7F_FONT_ALIGN_RIGHT 1     // the text ends at x
-#define R7F_FONT_ALIGN_CENTER 2    // the text is centred on x (wins over R7F_FONT_ALIGN_RIGHT)
+#define R7F_FONT_ALIGN_RIGHT 1  // the text ends at x
+#define R7F_FONT_ALIGN_CENTER 2 // the text is centred on x (wins over R7F_FONT_ALIGN_RIGHT)
 
 // One glyph: its cell on the page.
-struct R7F_FONT_GLYPH
-{
-	ALLEGRO_BITMAP * bitmap;   // sub-bitmap of the page at the rectangle below
-	int32_t x;
-	int32_t y;
-	int32_t width;
-	int32_t height;
+struct R7F_FONT_GLYPH {
+    ALLEGRO_BITMAP *bitmap; // sub-bitmap of the page at the rectangle below
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
 };
 
 // A glyph-sheet font.
-struct R7F_FONT
-{
-	ALLEGRO_BITMAP * page;                   // the glyph sheet
-	R7F_FONT_GLYPH glyph[R7F_FONT_GLYPHS];   // indexed by byte value
-	float adjust;                            // margin around every glyph beyond its advance: 1 outlined, 0 plain
-	float scale;                             // drawing scale, 1 for generated fonts
+struct R7F_FONT {
+    ALLEGRO_BITMAP *page;                  // the glyph sheet
+    R7F_FONT_GLYPH glyph[R7F_FONT_GLYPHS]; // indexed by byte value
+    float adjust; // margin around every glyph beyond its advance: 1 outlined, 0 plain
+    float scale;  // drawing scale, 1 for generated fonts
 };
 
 // A word-wrapped text; a plain value that owns nothing.
-struct R7F_TEXT_LINE_DATA
-{
-	R7F_FONT * font;                                     // the font the lines were measured with
-	char line[R7F_TEXT_MAX_LINES][R7F_TEXT_LINE_SIZE];   // zero-terminated; a line ended by a newline keeps it
-	int32_t lines;                                       // lines in use
-	float tab;                                           // indent of every line after the first
+struct R7F_TEXT_LINE_DATA {
+    R7F_FONT *font;                                    // the font the lines were measured with
+    char line[R7F_TEXT_MAX_LINES][R7F_TEXT_LINE_SIZE]; // zero-terminated; a line ended by a newline keeps it
+    int32_t lines;                                     // lines in use
+    float tab;                                         // indent of every line after the first
 };
 
 // Fonts
-bool r7f_can_grab_font(ALLEGRO_BITMAP * sheet);                              // sheet is large enough for al_grab_font_from_bitmap to scan (at least 2 x 2 pixels)
-ALLEGRO_FONT * r7f_load_bitmap_font(const char * file_name);                // colour-keyed font image (magenta clear, yellow separators, red = coverage) as an Allegro font of characters 32-126; null on failure
-void r7f_key_font_color(unsigned char * r, unsigned char * g, unsigned char * b, unsigned char * a); // one pixel of the font colour key, in place: magenta to clear, yellow and clear pixels kept, other ink to white with red as opacity (premultiplied)
-bool r7f_key_font_bitmap(ALLEGRO_BITMAP * bitmap);                          // applies the font colour key to every pixel through one lock; false (pixels unchanged) when it cannot be locked
-R7F_FONT * r7f_generate_font(const char * file_name, int size, int flags);  // from a ".ttf" at size pixels, or from a colour-keyed font image (size unused); null on failure
-R7F_FONT * r7f_load_font(const char * file_name);                           // a font saved by r7f_save_font; null when either file is missing, malformed or a glyph lies off the page
-bool r7f_save_font(R7F_FONT * font, const char * file_name);                // page as file_name, settings beside it; false when either file could not be written
-void r7f_destroy_font(R7F_FONT * font);                                     // glyphs, page and record; accepts null
+bool r7f_can_grab_font(
+    ALLEGRO_BITMAP
+        *sheet); // sheet is large enough for al_grab_font_from_bitmap to scan (at least 2 x 2 pixels)
+ALLEGRO_FONT *r7f_load_bitmap_font(
+    const char *
+        file_name); // colour-keyed font image (magenta clear, yellow separators, red = coverage) as an Allegro font of characters 32-126; null on failure
+void r7f_key_font_color(
+    unsigned char *r, unsigned char *g, unsigned char *b,
+    unsigned char *
+        a); // one pixel of the font colour key, in place: magenta to clear, yellow and clear pixels kept, other ink to white with red as opacity (premultiplied)
+bool r7f_key_font_bitmap(
+    ALLEGRO_BITMAP *
+        bitmap); // applies the font colour key to every pixel through one lock; false (pixels unchanged) when it cannot be locked
+R7F_FONT *r7f_generate_font(
+    const char *file_name, int size,
+    int flags); // from a ".ttf" at size pixels, or from a colour-keyed font image (size unused); null on failure
+R7F_FONT *r7f_load_font(
+    const char *
+        file_name); // a font saved by r7f_save_font; null when either file is missing, malformed or a glyph lies off the page
+bool r7f_save_font(
+    R7F_FONT *font,
+    const char
+        *file_name); // page as file_name, settings beside it; false when either file could not be written
+void r7f_destroy_font(R7F_FONT *font); // glyphs, page and record; accepts null
 
 // Measuring
-float r7f_get_text_width(R7F_FONT * font, const char * text);               // sum of (glyph width - adjust) * scale, plus 2; 0 without a font
-float r7f_get_font_line_height(R7F_FONT * font);                            // (height of the space glyph - 2 * adjust) * scale; 0 without a font
+float r7f_get_text_width(R7F_FONT *font,
+                         const char *text); // sum of (glyph width - adjust) * scale, plus 2; 0 without a font
+float r7f_get_font_line_height(
+    R7F_FONT *font); // (height of the space glyph - 2 * adjust) * scale; 0 without a font
 
 // Wrapping and drawing
 // Breaks text into lines no wider than width (the first) and width - tab (the
@@ -92,11 +107,13 @@ float r7f_get_font_line_height(R7F_FONT * font);                            // (
 // newline, and inside a word that is wider than a whole line. Text beyond
 // R7F_TEXT_MAX_LINES lines is dropped; a line is also broken when it reaches
 // R7F_TEXT_LINE_SIZE - 1 bytes. An empty text gives no lines.
-void r7f_create_text_line_data(R7F_TEXT_LINE_DATA * data, R7F_FONT * font, float width, float tab, const char * text);
+void r7f_create_text_line_data(R7F_TEXT_LINE_DATA *data, R7F_FONT *font, float width, float tab,
+                               const char *text);
 // Draws text with its top-left at (x, y) at depth z; width > 0 wraps it (left-aligned) as above.
-void r7f_draw_text(R7F_FONT * font, ALLEGRO_COLOR color, float x, float y, float z, float width, float tab, int flags, const char * text);
+void r7f_draw_text(R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float width, float tab,
+                   int flags, const char *text);
 // Draws wrapped lines one line height apart, every line after the first indented by the data's tab.
-void r7f_draw_text_lines(R7F_TEXT_LINE_DATA * data, ALLEGRO_COLOR color, float x, float y, float z);
+void r7f_draw_text_lines(R7F_TEXT_LINE_DATA *data, ALLEGRO_COLOR color, float x, float y, float z);
 // r7f_draw_text() of printf-style output, cut at 1023 bytes.
-void r7f_draw_textf(R7F_FONT * font, ALLEGRO_COLOR color, float x, float y, float z, float width, float tab, int flags, const char * format, ...)
-	__attribute__((format(printf, 9, 10)));
+void r7f_draw_textf(R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float width, float tab,
+                    int flags, const char *format, ...) __attribute__((format(printf, 9, 10)));

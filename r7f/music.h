@@ -34,30 +34,30 @@
 #define R7F_MAX_TRACK_GAIN 10.0f // a track's settings file may boost it this much at most
 
 // What a track's settings file asks for, checked against the track.
-struct R7F_TRACK_SETTINGS
-{
-	float gain;         // the track's own gain, 0 to R7F_MAX_TRACK_GAIN
-	bool play_once;     // play through once instead of looping
-	bool loop_points;   // loop between loop_start and loop_end (false: none, or the module loops itself)
-	double loop_start;  // seconds, 0 <= loop_start < loop_end <= track length
-	double loop_end;
+struct R7F_TRACK_SETTINGS {
+    float gain;        // the track's own gain, 0 to R7F_MAX_TRACK_GAIN
+    bool play_once;    // play through once instead of looping
+    bool loop_points;  // loop between loop_start and loop_end (false: none, or the module loops itself)
+    double loop_start; // seconds, 0 <= loop_start < loop_end <= track length
+    double loop_end;
 };
 
 // Music globals. The stream is read without a lock by the event handler, so
 // the pointer itself is atomic; use the stream only under r7f_music_mutex.
 extern std::atomic<ALLEGRO_AUDIO_STREAM *> r7f_stream; // the current track, or null
-extern ALLEGRO_THREAD * r7f_music_thread;              // the last loader thread started, or null
-extern ALLEGRO_MUTEX * r7f_music_state_mutex;          // guards r7f_music_state; made on first use
-extern ALLEGRO_MUTEX * r7f_music_mutex;                // held while the stream is loaded, replaced or changed
-extern int r7f_music_state;                            // one of R7F_MUSIC_*; read it with r7f_get_music_state()
+extern ALLEGRO_THREAD *r7f_music_thread;               // the last loader thread started, or null
+extern ALLEGRO_MUTEX *r7f_music_state_mutex;           // guards r7f_music_state; made on first use
+extern ALLEGRO_MUTEX *r7f_music_mutex;                 // held while the stream is loaded, replaced or changed
+extern int r7f_music_state; // one of R7F_MUSIC_*; read it with r7f_get_music_state()
 
 // Playing
-bool r7f_play_music(const char * file_name); // start loading a track (name below R7F_MUSIC_NAME_SIZE); false without sound
-void r7f_stop_music(void);                   // cancel a load, end a fade, destroy the stream; waits for both threads
-void r7f_pause_music(void);                  // pause the stream, if any (waits for a load in progress)
-void r7f_resume_music(void);                 // resume the stream, if any
-void r7f_fade_out_music(float speed);        // fade to silence at speed per second (1: one second), then stop
-void r7f_disable_music_looping(void);        // every track from now on plays once; cannot be undone
+bool r7f_play_music(
+    const char *file_name);  // start loading a track (name below R7F_MUSIC_NAME_SIZE); false without sound
+void r7f_stop_music(void);   // cancel a load, end a fade, destroy the stream; waits for both threads
+void r7f_pause_music(void);  // pause the stream, if any (waits for a load in progress)
+void r7f_resume_music(void); // resume the stream, if any
+void r7f_fade_out_music(float speed); // fade to silence at speed per second (1: one second), then stop
+void r7f_disable_music_looping(void); // every track from now on plays once; cannot be undone
 
 // Volume and state
 void r7f_set_music_volume(float volume);     // volume of this and later tracks (negative taken as 0)
@@ -66,4 +66,7 @@ float r7f_get_music_volume(void);            // the volume in force
 int r7f_get_music_state(void);               // one of R7F_MUSIC_*
 
 // Track settings
-bool r7f_get_track_settings(const char * track_name, double length_secs, R7F_TRACK_SETTINGS * settings); // read the file beside a track (current file interface) into settings; false when there is none
+bool r7f_get_track_settings(
+    const char *track_name, double length_secs,
+    R7F_TRACK_SETTINGS *
+        settings); // read the file beside a track (current file interface) into settings; false when there is none

@@ -18,10 +18,12 @@
 
 // Deleter calling Destroy on the pointer it is given.
 template <auto Destroy>
-struct r7f_deleter
-{
-	template <typename T>
-	void operator()(T * pointer) const { Destroy(pointer); }
+struct r7f_deleter {
+    template <typename T>
+    void operator()(T *pointer) const
+    {
+        Destroy(pointer);
+    }
 };
 
 // A std::unique_ptr to T released with Destroy.

@@ -16,20 +16,25 @@
 #include <cstdint>
 
 // A vertex cache. The vertex array is allocated with malloc.
-struct R7F_PRIMITIVES_CACHE
-{
-	int32_t size;            // capacity in vertices
-	ALLEGRO_VERTEX * vertex; // array of size vertices
-	int32_t vertices;        // vertices cached so far
+struct R7F_PRIMITIVES_CACHE {
+    int32_t size;           // capacity in vertices
+    ALLEGRO_VERTEX *vertex; // array of size vertices
+    int32_t vertices;       // vertices cached so far
 };
 
 // Creation
-R7F_PRIMITIVES_CACHE * r7f_create_primitives_cache(int size);   // empty cache of size vertices; null when size <= 0 or out of memory
-void r7f_destroy_primitives_cache(R7F_PRIMITIVES_CACHE * cache); // free the array and the cache; accepts null
+R7F_PRIMITIVES_CACHE *
+r7f_create_primitives_cache(int size); // empty cache of size vertices; null when size <= 0 or out of memory
+void r7f_destroy_primitives_cache(R7F_PRIMITIVES_CACHE *cache); // free the array and the cache; accepts null
 
 // Filling
-void r7f_cache_primitive(R7F_PRIMITIVES_CACHE * cache, const ALLEGRO_VERTEX * vertices, int n); // append n vertices when n > 0 and they leave the last slot free; otherwise nothing
-bool r7f_cache_vertex(R7F_PRIMITIVES_CACHE * cache, double x, double y, double z, ALLEGRO_COLOR color, double u, double v); // append one vertex; false when full
+void r7f_cache_primitive(
+    R7F_PRIMITIVES_CACHE *cache, const ALLEGRO_VERTEX *vertices,
+    int n); // append n vertices when n > 0 and they leave the last slot free; otherwise nothing
+bool r7f_cache_vertex(R7F_PRIMITIVES_CACHE *cache, double x, double y, double z, ALLEGRO_COLOR color,
+                      double u, double v); // append one vertex; false when full
 
 // Drawing
-void r7f_flush_cached_primitives(R7F_PRIMITIVES_CACHE * cache, ALLEGRO_BITMAP * texture, int type); // draw the cached vertices as primitives of type (ALLEGRO_PRIM_*), then empty the cache
+void r7f_flush_cached_primitives(
+    R7F_PRIMITIVES_CACHE *cache, ALLEGRO_BITMAP *texture,
+    int type); // draw the cached vertices as primitives of type (ALLEGRO_PRIM_*), then empty the cache

@@ -12,16 +12,15 @@
 #include <cstdint>
 
 // The generator's whole state.
-struct R7F_RNG_STATE
-{
-	uint32_t seed;
+struct R7F_RNG_STATE {
+    uint32_t seed;
 };
 
 // Seeding
-void r7f_srand(R7F_RNG_STATE * state, uint32_t seed);    // restarts the sequence at the given seed
+void r7f_srand(R7F_RNG_STATE *state, uint32_t seed); // restarts the sequence at the given seed
 
 // Drawing numbers (each call advances the state)
-int r7f_rand(R7F_RNG_STATE * state);                     // integer 0 ... 65535 (one step)
-int r7f_random(R7F_RNG_STATE * state, int n);            // integer 0 ... n - 1 (one step); 0 when n <= 0
-double r7f_drand(R7F_RNG_STATE * state);                 // double in [0, 1) (three steps)
-double r7f_drandom(R7F_RNG_STATE * state, double max);   // r7f_drand scaled by max
+int r7f_rand(R7F_RNG_STATE *state);                   // integer 0 ... 65535 (one step)
+int r7f_random(R7F_RNG_STATE *state, int n);          // integer 0 ... n - 1 (one step); 0 when n <= 0
+double r7f_drand(R7F_RNG_STATE *state);               // double in [0, 1) (three steps)
+double r7f_drandom(R7F_RNG_STATE *state, double max); // r7f_drand scaled by max

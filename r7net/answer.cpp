@@ -15,8 +15,7 @@
 #include <optional>
 #include <string_view>
 
-namespace
-{
+namespace {
 
 using r7net_internal::copy_text;
 
@@ -25,8 +24,7 @@ using DataPtr = r7f_owned<R7NET_DATA, r7net_destroy_data>;
 // One line of an answer: `length` characters from `begin`, and where the next
 // line starts. Only a CR directly followed by LF ends a line; the search stops
 // at the text's terminating zero.
-struct Line
-{
+struct Line {
     const char *begin;
     std::size_t length;
     const char *next;
@@ -42,8 +40,7 @@ std::optional<Line> read_line(const char *position)
 
 // A field line: one leading character, the name up to the first ':' after
 // it, one more character, then the value to the end of the line.
-struct FieldText
-{
+struct FieldText {
     std::string_view name;
     std::string_view value;
 };
@@ -62,8 +59,7 @@ std::optional<FieldText> split_field(std::string_view line)
     return field;
 }
 
-struct TableShape
-{
+struct TableShape {
     std::size_t entries = 0; // runs of field lines closed by an empty line
     std::size_t fields = 0;  // most field lines in one entry
     bool has_empty_line = false;
@@ -131,16 +127,19 @@ R7NET_DATA *parse(const char *text)
     if (!data->header)
         return nullptr;
     if (shape.entries > 0) {
-        data->entry = static_cast<R7NET_DATA_ENTRY **>(std::calloc(shape.entries, sizeof(R7NET_DATA_ENTRY *)));
+        data->entry =
+            static_cast<R7NET_DATA_ENTRY **>(std::calloc(shape.entries, sizeof(R7NET_DATA_ENTRY *)));
         if (!data->entry)
             return nullptr;
         data->entries = static_cast<int>(shape.entries);
         for (std::size_t e = 0; e < shape.entries; ++e) {
-            R7NET_DATA_ENTRY *entry = static_cast<R7NET_DATA_ENTRY *>(std::calloc(1, sizeof(R7NET_DATA_ENTRY)));
+            R7NET_DATA_ENTRY *entry =
+                static_cast<R7NET_DATA_ENTRY *>(std::calloc(1, sizeof(R7NET_DATA_ENTRY)));
             if (!entry)
                 return nullptr;
             data->entry[e] = entry;
-            entry->field = static_cast<R7NET_DATA_FIELD **>(std::calloc(shape.fields, sizeof(R7NET_DATA_FIELD *)));
+            entry->field =
+                static_cast<R7NET_DATA_FIELD **>(std::calloc(shape.fields, sizeof(R7NET_DATA_FIELD *)));
             if (!entry->field)
                 return nullptr;
             entry->fields = static_cast<int>(shape.fields);

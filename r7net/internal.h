@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace r7net_internal
-{
+namespace r7net_internal {
 
 // Heap copy of `length` bytes plus a terminating zero, released with free().
 inline char *copy_text(const char *text, std::size_t length)

@@ -12,8 +12,7 @@
 #include <cstring>
 #include <memory>
 
-namespace
-{
+namespace {
 
 using ArgumentsPtr = r7f_owned<R7NET_ARGUMENTS, r7net_destroy_arguments>;
 using DataPtr = r7f_owned<R7NET_DATA, r7net_destroy_data>;
@@ -76,8 +75,8 @@ bool add_identity(R7NET_ARGUMENTS *arguments, const char *game, const char *vers
 
 } // namespace
 
-R7NET_LEADERBOARD *r7net_get_leaderboard(const char *url, const char *game, const char *version, const char *mode,
-                                         const char *option, int entries, bool ascend)
+R7NET_LEADERBOARD *r7net_get_leaderboard(const char *url, const char *game, const char *version,
+                                         const char *mode, const char *option, int entries, bool ascend)
 {
     if (entries < 0)
         return nullptr;

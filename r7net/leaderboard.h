@@ -27,37 +27,38 @@
 #define R7NET_LEADERBOARD_INSERT_PATH "/r7net2/leaderboards/insert.php"
 
 // One row: texts longer than their fields are cut to fit.
-typedef struct R7NET_LEADERBOARD_ENTRY
-{
+typedef struct R7NET_LEADERBOARD_ENTRY {
     char name[256];  // empty until the server fills it
     int score;       // -1 until the server fills it
     char extra[256]; // empty until the server fills it
 } R7NET_LEADERBOARD_ENTRY;
 
 // A downloaded leaderboard and the query that fills it.
-typedef struct R7NET_LEADERBOARD
-{
-    char url[1024];  // full query URL: base address and query path
+typedef struct R7NET_LEADERBOARD {
+    char url[1024]; // full query URL: base address and query path
     char game[64];
     char version[64];
     char mode[64];
     char option[64];
-    int ascend;      // true: ask for the lowest scores first
+    int ascend;                      // true: ask for the lowest scores first
     R7NET_LEADERBOARD_ENTRY **entry; // the rows, best first as the server sends them
-    int entries;     // rows asked for at creation; rows received after an update
+    int entries;                     // rows asked for at creation; rows received after an update
 } R7NET_LEADERBOARD;
 
 // Leaderboards
-R7NET_LEADERBOARD *r7net_get_leaderboard(const char *url, const char *game, const char *version,
-                                         const char *mode, const char *option, int entries,
-                                         bool ascend); // create with `entries` rows and download them, or null
-bool r7net_update_leaderboard(R7NET_LEADERBOARD *leaderboard); // download the rows again; false leaves them unchanged
-void r7net_clear_leaderboard(R7NET_LEADERBOARD *leaderboard);  // set the row count to 0
+R7NET_LEADERBOARD *
+r7net_get_leaderboard(const char *url, const char *game, const char *version, const char *mode,
+                      const char *option, int entries,
+                      bool ascend); // create with `entries` rows and download them, or null
+bool r7net_update_leaderboard(
+    R7NET_LEADERBOARD *leaderboard); // download the rows again; false leaves them unchanged
+void r7net_clear_leaderboard(R7NET_LEADERBOARD *leaderboard);   // set the row count to 0
 void r7net_destroy_leaderboard(R7NET_LEADERBOARD *leaderboard); // release every row and the record
 
 // Scores
-bool r7net_upload_score(const char *url, const char *game, const char *version, const char *mode,
-                        const char *option, const char *name, unsigned long score,
-                        const char *extra); // send one score (extra may be null); true when an answer was parsed
+bool r7net_upload_score(
+    const char *url, const char *game, const char *version, const char *mode, const char *option,
+    const char *name, unsigned long score,
+    const char *extra); // send one score (extra may be null); true when an answer was parsed
 
 #endif

@@ -16,8 +16,7 @@
 #include <optional>
 #include <string>
 
-namespace
-{
+namespace {
 
 using r7net_internal::copy_text;
 
@@ -45,8 +44,7 @@ char *encode(const char *text)
     return copy_text(escaped.get(), std::strlen(escaped.get()));
 }
 
-struct Body
-{
+struct Body {
     r7f_owned<char, ::free> data;
     std::size_t length = 0;
     std::size_t capacity = 0;

@@ -11,12 +11,12 @@ namespace {
 using Json = nlohmann::json;
 
 // Never throws on bad UTF-8: such bytes become U+FFFD.
-std::string dump(const Json& document)
+std::string dump(const Json &document)
 {
     return document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-void put_board(Json& object, const Board& board)
+void put_board(Json &object, const Board &board)
 {
     object["game"] = board.game;
     object["version"] = board.version;
@@ -26,17 +26,17 @@ void put_board(Json& object, const Board& board)
 
 } // namespace
 
-std::string api_board_path(const Board& board)
+std::string api_board_path(const Board &board)
 {
     return std::string(kApiBoardsPath) + "/" + percent_encode(board.game) + "/" +
            percent_encode(board.version) + "/" + percent_encode(board.mode) + "/" +
            percent_encode(board.option);
 }
 
-std::string api_board_list(const std::vector<BoardSummary>& boards, bool truncated)
+std::string api_board_list(const std::vector<BoardSummary> &boards, bool truncated)
 {
     Json list = Json::array();
-    for (const BoardSummary& summary : boards) {
+    for (const BoardSummary &summary : boards) {
         Json item = Json::object();
         put_board(item, summary.board);
         item["scores"] = summary.scores;
@@ -52,12 +52,12 @@ std::string api_board_list(const std::vector<BoardSummary>& boards, bool truncat
     return dump(document);
 }
 
-std::string api_board_page(const QueryRequest& request, std::uint64_t offset,
-                           const std::vector<PlacedRow>& rows, bool more)
+std::string api_board_page(const QueryRequest &request, std::uint64_t offset,
+                           const std::vector<PlacedRow> &rows, bool more)
 {
     const bool encoded = board_encodes_scores(request.board);
     Json list = Json::array();
-    for (const PlacedRow& placed : rows) {
+    for (const PlacedRow &placed : rows) {
         Json item = Json::object();
         item["rank"] = placed.rank;
         item["name"] = placed.row.name;

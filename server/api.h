@@ -25,12 +25,12 @@
 
 namespace leaderboard {
 
-constexpr const char* kApiBoardsPath = "/api/v1/boards";
+constexpr const char *kApiBoardsPath = "/api/v1/boards";
 
-std::string api_board_path(const Board& board); // /api/v1/boards/G/V/M/O, each text percent-encoded
-std::string api_board_list(const std::vector<BoardSummary>& boards, bool truncated);
-std::string api_board_page(const QueryRequest& request, std::uint64_t offset,
-                           const std::vector<PlacedRow>& rows, bool more);
+std::string api_board_path(const Board &board); // /api/v1/boards/G/V/M/O, each text percent-encoded
+std::string api_board_list(const std::vector<BoardSummary> &boards, bool truncated);
+std::string api_board_page(const QueryRequest &request, std::uint64_t offset,
+                           const std::vector<PlacedRow> &rows, bool more);
 std::string api_error(std::string_view reason);
 
 } // namespace leaderboard

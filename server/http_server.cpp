@@ -59,7 +59,8 @@ int hex_value(char c)
 bool same_name(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -71,12 +72,13 @@ std::string reason_phrase(int status)
 
 // The answer as bytes on the wire. A HEAD gets the headers of the full
 // answer, Content-Length included, and no body.
-std::string serialize(const HttpAnswer& answer, bool keep_alive, bool http10, bool head)
+std::string serialize(const HttpAnswer &answer, bool keep_alive, bool http10, bool head)
 {
-    std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason_phrase(answer.status) + "\r\n";
+    std::string out =
+        "HTTP/1.1 " + std::to_string(answer.status) + " " + reason_phrase(answer.status) + "\r\n";
     out += "Content-Type: " + answer.content_type + "\r\n";
     out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
-    for (const auto& [name, value] : answer.headers)
+    for (const auto &[name, value] : answer.headers)
         out += name + ": " + value + "\r\n";
     if (!keep_alive)
         out += "Connection: close\r\n";
@@ -105,7 +107,7 @@ public:
 
 private:
     void on_request_impl(http::verb verb, beast::string_view method_text, beast::string_view target_text,
-                         int http_version, beast::error_code& ec) override
+                         int http_version, beast::error_code &ec) override
     {
         if (target_text.size() > max_url_bytes_) {
             url_too_long = true;
@@ -118,30 +120,31 @@ private:
         version = http_version;
     }
 
-    void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override
+    void on_response_impl(int, beast::string_view, int, beast::error_code &ec) override
     {
         ec = http::error::bad_method; // never called for a request parser
     }
 
     void on_field_impl(http::field, beast::string_view name, beast::string_view value,
-                       beast::error_code& ec) override
+                       beast::error_code &ec) override
     {
         if (request.headers.size() >= kMaxHeaderLines) {
             ec = http::error::header_limit;
             return;
         }
-        request.headers.emplace_back(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
+        request.headers.emplace_back(std::string(name.data(), name.size()),
+                                     std::string(value.data(), value.size()));
     }
 
-    void on_header_impl(beast::error_code&) override {}
-    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
-    std::size_t on_body_impl(beast::string_view body, beast::error_code&) override { return body.size(); }
-    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
-    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override
+    void on_header_impl(beast::error_code &) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t> &, beast::error_code &) override {}
+    std::size_t on_body_impl(beast::string_view body, beast::error_code &) override { return body.size(); }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code &) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code &) override
     {
         return body.size();
     }
-    void on_finish_impl(beast::error_code&) override {}
+    void on_finish_impl(beast::error_code &) override {}
 
     std::size_t max_url_bytes_;
 };
@@ -162,7 +165,7 @@ struct HttpServer {
     std::size_t open = 0;     // served connections, counted against the caps
     std::size_t refusing = 0; // connections being refused, not counted against them
     std::unordered_map<std::string, std::size_t> per_client;
-    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    std::unordered_map<Session *, std::weak_ptr<Session>> sessions;
 
     net::io_context io;
     // Accepting, pausing and closing the listening socket all run on one
@@ -172,7 +175,7 @@ struct HttpServer {
     std::atomic<bool> stopping{false};
     std::unique_ptr<net::thread_pool> workers;
 
-    explicit HttpServer(const HttpLimits& l) : limits(l), io(std::max(1, l.io_threads)) {}
+    explicit HttpServer(const HttpLimits &l) : limits(l), io(std::max(1, l.io_threads)) {}
 };
 
 // One connection: waits for a request, reads it under the header time-out,
@@ -180,12 +183,11 @@ struct HttpServer {
 // runs on the connection's strand, so it needs no lock of its own.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer& server, tcp::socket socket, std::string client, bool refused, bool counted_for_client)
+    Session(HttpServer &server, tcp::socket socket, std::string client, bool refused, bool counted_for_client)
         : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()),
-          buffer_(server.limits.max_header_bytes + server.limits.max_body_bytes),
-          client_(std::move(client)), refused_(refused), counted_for_client_(counted_for_client)
-    {
-    }
+          buffer_(server.limits.max_header_bytes + server.limits.max_body_bytes), client_(std::move(client)),
+          refused_(refused), counted_for_client_(counted_for_client)
+    {}
 
     ~Session()
     {
@@ -203,7 +205,7 @@ public:
 
     // Answers without reading a request, then closes: the connection is over
     // a cap.
-    void start_refused(int status, const std::string& reason) { refuse(status, reason); }
+    void start_refused(int status, const std::string &reason) { refuse(status, reason); }
 
     // The server is stopping: a connection between requests closes now; one
     // whose request is being answered closes after the answer. Any thread.
@@ -227,7 +229,7 @@ private:
         const unsigned generation = ++generation_;
         timed_out_ = false;
         timer_.expires_after(duration);
-        timer_.async_wait([self = shared_from_this(), generation](const beast::error_code& ec) {
+        timer_.async_wait([self = shared_from_this(), generation](const beast::error_code &ec) {
             if (ec || generation != self->generation_)
                 return;
             self->timed_out_ = true;
@@ -257,7 +259,7 @@ private:
         buffer_.shrink_to_fit();
         arm(first_ ? std::min(server_.limits.idle_timeout, server_.limits.header_timeout)
                    : server_.limits.idle_timeout);
-        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const beast::error_code& ec) {
+        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const beast::error_code &ec) {
             if (ec || self->timed_out_ || self->server_.stopping) {
                 self->close(); // idle too long: no request to answer
                 return;
@@ -274,13 +276,12 @@ private:
         // The whole request must arrive within the header time-out, counted
         // from its first byte: a client dripping a byte at a time is cut off.
         arm(server_.limits.header_timeout);
-        http::async_read(socket_, buffer_, *parser_,
-                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-                             self->on_read(ec);
-                         });
+        http::async_read(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](const beast::error_code &ec, std::size_t) { self->on_read(ec); });
     }
 
-    void on_read(const beast::error_code& ec)
+    void on_read(const beast::error_code &ec)
     {
         disarm();
         first_ = false;
@@ -313,8 +314,8 @@ private:
         const std::string_view target = parser_->target;
         const auto question = target.find('?');
         if (question != std::string_view::npos &&
-            static_cast<std::size_t>(std::count(target.begin() + static_cast<long>(question), target.end(), '&')) >=
-                kMaxArguments) {
+            static_cast<std::size_t>(std::count(target.begin() + static_cast<long>(question), target.end(),
+                                                '&')) >= kMaxArguments) {
             refuse(414, "request too large");
             return;
         }
@@ -344,13 +345,12 @@ private:
             } catch (...) {
                 *answer = self->refusal(500, "internal error");
             }
-            net::post(self->socket_.get_executor(), [self, answer, guard = std::move(guard)] {
-                self->write(*answer);
-            });
+            net::post(self->socket_.get_executor(),
+                      [self, answer, guard = std::move(guard)] { self->write(*answer); });
         });
     }
 
-    HttpAnswer refusal(int status, const std::string& reason) const
+    HttpAnswer refusal(int status, const std::string &reason) const
     {
         HttpAnswer answer;
         answer.status = status;
@@ -359,29 +359,30 @@ private:
         return answer;
     }
 
-    void write(const HttpAnswer& answer)
+    void write(const HttpAnswer &answer)
     {
         out_ = serialize(answer, keep_alive_, http10_, head_);
         arm(server_.limits.write_timeout);
-        net::async_write(socket_, net::buffer(out_), [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-            self->disarm();
-            self->busy_ = false;
-            self->out_.clear();
-            self->out_.shrink_to_fit();
-            if (ec || self->timed_out_)
-                self->close();
-            else if (!self->keep_alive_ || self->server_.stopping)
-                self->linger();
-            else
-                self->wait_for_request();
-        });
+        net::async_write(socket_, net::buffer(out_),
+                         [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
+                             self->disarm();
+                             self->busy_ = false;
+                             self->out_.clear();
+                             self->out_.shrink_to_fit();
+                             if (ec || self->timed_out_)
+                                 self->close();
+                             else if (!self->keep_alive_ || self->server_.stopping)
+                                 self->linger();
+                             else
+                                 self->wait_for_request();
+                         });
     }
 
-    void refuse(int status, const std::string& reason)
+    void refuse(int status, const std::string &reason)
     {
         if (log_enabled(LogLevel::info))
-            log_line(LogLevel::info, printable(client_, kMaxLoggedAddress) + " - - " + std::to_string(status) +
-                                         " (" + reason + ")");
+            log_line(LogLevel::info, printable(client_, kMaxLoggedAddress) + " - - " +
+                                         std::to_string(status) + " (" + reason + ")");
         keep_alive_ = false;
         head_ = false;
         busy_ = true;
@@ -403,7 +404,7 @@ private:
     void drain()
     {
         socket_.async_read_some(net::buffer(drain_.get(), kDrainChunk),
-                                [self = shared_from_this()](const beast::error_code& ec, std::size_t n) {
+                                [self = shared_from_this()](const beast::error_code &ec, std::size_t n) {
                                     self->drained_ += n;
                                     if (ec || self->timed_out_ || self->drained_ > kLingerDrainBytes ||
                                         self->server_.stopping) {
@@ -424,7 +425,7 @@ private:
 
     static constexpr std::size_t kDrainChunk = 4096;
 
-    HttpServer& server_;
+    HttpServer &server_;
     tcp::socket socket_;
     net::steady_timer timer_;
     beast::flat_buffer buffer_;
@@ -446,11 +447,11 @@ private:
 
 namespace {
 
-void accept_next(HttpServer& server);
+void accept_next(HttpServer &server);
 
 // Counts a new connection against the caps and starts its session: served,
 // refused with a 503, or (far over the cap) closed at once.
-void admit(HttpServer& server, tcp::socket socket)
+void admit(HttpServer &server, tcp::socket socket)
 {
     beast::error_code ec;
     const tcp::endpoint peer = socket.remote_endpoint(ec);
@@ -459,7 +460,7 @@ void admit(HttpServer& server, tcp::socket socket)
     socket.set_option(tcp::no_delay(true), ec);
     std::string client = peer.address().to_string();
 
-    const HttpLimits& limits = server.limits;
+    const HttpLimits &limits = server.limits;
     std::string refusal;
     bool counted_for_client = false;
     std::unique_lock lock(server.mutex);
@@ -486,33 +487,33 @@ void admit(HttpServer& server, tcp::socket socket)
         session->start_refused(503, refusal);
 }
 
-void accept_next(HttpServer& server)
+void accept_next(HttpServer &server)
 {
-    server.acceptor.async_accept(net::make_strand(server.io), [&server](const beast::error_code& ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || server.stopping || !server.acceptor.is_open())
-            return;
-        if (ec) {
-            // Out of file descriptors, or a connection reset before it was
-            // taken: pause briefly and go on accepting.
-            log_line(LogLevel::warn, "cannot accept a connection: " + ec.message());
-            server.accept_pause.expires_after(kAcceptPause);
-            server.accept_pause.async_wait([&server](const beast::error_code& wait_error) {
-                if (!wait_error && !server.stopping)
-                    accept_next(server);
-            });
-            return;
-        }
-        const auto strand = socket.get_executor();
-        net::post(strand, [&server, socket = std::move(socket)]() mutable {
-            admit(server, std::move(socket));
+    server.acceptor.async_accept(
+        net::make_strand(server.io), [&server](const beast::error_code &ec, tcp::socket socket) {
+            if (ec == net::error::operation_aborted || server.stopping || !server.acceptor.is_open())
+                return;
+            if (ec) {
+                // Out of file descriptors, or a connection reset before it was
+                // taken: pause briefly and go on accepting.
+                log_line(LogLevel::warn, "cannot accept a connection: " + ec.message());
+                server.accept_pause.expires_after(kAcceptPause);
+                server.accept_pause.async_wait([&server](const beast::error_code &wait_error) {
+                    if (!wait_error && !server.stopping)
+                        accept_next(server);
+                });
+                return;
+            }
+            const auto strand = socket.get_executor();
+            net::post(strand,
+                      [&server, socket = std::move(socket)]() mutable { admit(server, std::move(socket)); });
+            accept_next(server);
         });
-        accept_next(server);
-    });
 }
 
 // Runs on the acceptor's strand: no new connections, idle ones close, answers in
 // progress are finished.
-void stop_serving(HttpServer& server)
+void stop_serving(HttpServer &server)
 {
     beast::error_code ignored;
     server.acceptor.close(ignored);
@@ -520,11 +521,11 @@ void stop_serving(HttpServer& server)
     std::vector<std::shared_ptr<Session>> live;
     {
         std::lock_guard lock(server.mutex);
-        for (auto& [key, weak] : server.sessions)
+        for (auto &[key, weak] : server.sessions)
             if (auto session = weak.lock())
                 live.push_back(std::move(session));
     }
-    for (auto& session : live)
+    for (auto &session : live)
         session->request_stop();
 }
 
@@ -532,7 +533,7 @@ void stop_serving(HttpServer& server)
 
 std::string_view HttpRequest::header(std::string_view name) const
 {
-    for (const auto& [key, value] : headers)
+    for (const auto &[key, value] : headers)
         if (same_name(key, name))
             return value;
     return {};
@@ -568,12 +569,13 @@ Arguments parse_query_string(std::string_view query)
             continue;
         const auto equals = pair.find('=');
         arguments.emplace(percent_decode(pair.substr(0, equals), true),
-                          equals == std::string_view::npos ? std::string() : percent_decode(pair.substr(equals + 1), true));
+                          equals == std::string_view::npos ? std::string()
+                                                           : percent_decode(pair.substr(equals + 1), true));
     }
     return arguments;
 }
 
-HttpServer* create_http_server(const HttpLimits& limits, HttpHandler handler, HttpRefusalBody refusal_body)
+HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body)
 {
     auto server = std::unique_ptr<HttpServer>(new (std::nothrow) HttpServer(limits));
     if (!server)
@@ -586,7 +588,7 @@ HttpServer* create_http_server(const HttpLimits& limits, HttpHandler handler, Ht
     return server.release();
 }
 
-void destroy_http_server(HttpServer* server)
+void destroy_http_server(HttpServer *server)
 {
     if (server == nullptr)
         return;
@@ -596,7 +598,8 @@ void destroy_http_server(HttpServer* server)
     delete server;
 }
 
-bool http_server_bind(HttpServer* server, const std::string& host, int port, int* bound_port, std::string* error)
+bool http_server_bind(HttpServer *server, const std::string &host, int port, int *bound_port,
+                      std::string *error)
 {
     const std::string where = "cannot listen on " + host + ":" + std::to_string(port) + ": ";
     if (port < 0 || port > 65535) {
@@ -612,11 +615,12 @@ bool http_server_bind(HttpServer* server, const std::string& host, int port, int
         return false;
     }
     const tcp::endpoint endpoint = found.begin()->endpoint();
-    tcp::acceptor& acceptor = server->acceptor;
+    tcp::acceptor &acceptor = server->acceptor;
     // SO_REUSEADDR only: SO_REUSEPORT would let a second server share a port
     // that is already taken instead of failing.
-    if (acceptor.open(endpoint.protocol(), ec) || acceptor.set_option(tcp::acceptor::reuse_address(true), ec) ||
-        acceptor.bind(endpoint, ec) || acceptor.listen(net::socket_base::max_listen_connections, ec)) {
+    if (acceptor.open(endpoint.protocol(), ec) ||
+        acceptor.set_option(tcp::acceptor::reuse_address(true), ec) || acceptor.bind(endpoint, ec) ||
+        acceptor.listen(net::socket_base::max_listen_connections, ec)) {
         *error = where + ec.message();
         beast::error_code ignored;
         acceptor.close(ignored);
@@ -627,7 +631,7 @@ bool http_server_bind(HttpServer* server, const std::string& host, int port, int
     return true;
 }
 
-bool http_server_run(HttpServer* server)
+bool http_server_run(HttpServer *server)
 {
     if (!server->acceptor.is_open())
         return false;
@@ -639,19 +643,19 @@ bool http_server_run(HttpServer* server)
     for (int i = 1; i < server->limits.io_threads; ++i)
         extra.emplace_back([server] { server->io.run(); });
     server->io.run();
-    for (std::thread& thread : extra)
+    for (std::thread &thread : extra)
         thread.join();
     return true;
 }
 
-void http_server_stop(HttpServer* server)
+void http_server_stop(HttpServer *server)
 {
     if (server == nullptr || server->stopping.exchange(true))
         return;
     net::post(server->acceptor.get_executor(), [server] { stop_serving(*server); });
 }
 
-std::size_t http_server_connections(HttpServer* server)
+std::size_t http_server_connections(HttpServer *server)
 {
     std::lock_guard lock(server->mutex);
     return server->open + server->refusing;

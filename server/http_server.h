@@ -37,12 +37,12 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // A request as the routes see it: the path and the query arguments are
 // percent-decoded ('+' in the query means a space).
 struct HttpRequest {
-    std::string method;   // "GET", "HEAD", ...
-    std::string path;     // without the query, percent-decoded
-    std::string raw_path; // without the query, as it came on the wire
-    Arguments arguments;  // decoded query arguments, in order per name
-    std::string client;   // the peer's address
-    Headers headers;      // as received
+    std::string method;                                   // "GET", "HEAD", ...
+    std::string path;                                     // without the query, percent-decoded
+    std::string raw_path;                                 // without the query, as it came on the wire
+    Arguments arguments;                                  // decoded query arguments, in order per name
+    std::string client;                                   // the peer's address
+    Headers headers;                                      // as received
     std::string_view header(std::string_view name) const; // first value, case-insensitive; empty when absent
 };
 
@@ -56,38 +56,38 @@ struct HttpAnswer {
 };
 
 struct HttpLimits {
-    std::size_t max_header_bytes = 8192;  // request line and headers together
-    std::size_t max_url_bytes = 4096;     // the request target
-    std::size_t max_body_bytes = 4096;    // a GET has none; anything larger is refused
+    std::size_t max_header_bytes = 8192;             // request line and headers together
+    std::size_t max_url_bytes = 4096;                // the request target
+    std::size_t max_body_bytes = 4096;               // a GET has none; anything larger is refused
     std::chrono::milliseconds header_timeout{10000}; // from a request's first byte to its last
     std::chrono::milliseconds idle_timeout{5000};    // waiting for the next request on a connection
     std::chrono::milliseconds write_timeout{10000};  // for the client to take one answer
-    std::size_t max_connections = 4096;        // open at once, all clients together
-    std::size_t max_client_connections = 64;   // open at once from one address; 0 = no cap
-    int io_threads = 2;                         // threads waiting on the sockets
-    int workers = 16;                           // threads running the handler
+    std::size_t max_connections = 4096;              // open at once, all clients together
+    std::size_t max_client_connections = 64;         // open at once from one address; 0 = no cap
+    int io_threads = 2;                              // threads waiting on the sockets
+    int workers = 16;                                // threads running the handler
 };
 
 // The routes: called once per request on a worker thread.
-using HttpHandler = std::function<HttpAnswer(const HttpRequest&)>;
+using HttpHandler = std::function<HttpAnswer(const HttpRequest &)>;
 // Builds the body of an answer the transport makes itself (a refusal).
 using HttpRefusalBody = std::function<std::string(std::string_view reason)>;
 
 struct HttpServer;
 
 // Life cycle
-HttpServer* create_http_server(const HttpLimits& limits, HttpHandler handler,
+HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler,
                                HttpRefusalBody refusal_body); // null when memory runs out
-void destroy_http_server(HttpServer* server);                 // null is accepted
+void destroy_http_server(HttpServer *server);                 // null is accepted
 
 // Serving
-bool http_server_bind(HttpServer* server, const std::string& host, int port, int* bound_port,
-                      std::string* error); // opens the listening socket
-bool http_server_run(HttpServer* server);  // serves until stopped; false when listening failed
-void http_server_stop(HttpServer* server); // thread-safe; answers the requests in progress, then returns
+bool http_server_bind(HttpServer *server, const std::string &host, int port, int *bound_port,
+                      std::string *error); // opens the listening socket
+bool http_server_run(HttpServer *server);  // serves until stopped; false when listening failed
+void http_server_stop(HttpServer *server); // thread-safe; answers the requests in progress, then returns
 
 // Observation
-std::size_t http_server_connections(HttpServer* server); // connections open now
+std::size_t http_server_connections(HttpServer *server); // connections open now
 
 // Pure helpers, exposed for tests
 std::string percent_decode(std::string_view text, bool plus_is_space);

@@ -14,20 +14,24 @@ namespace {
 std::atomic<int> current_level{static_cast<int>(LogLevel::info)};
 std::mutex output_mutex;
 
-const char* level_name(LogLevel level)
+const char *level_name(LogLevel level)
 {
     switch (level) {
-    case LogLevel::error: return "error";
-    case LogLevel::warn: return "warn";
-    case LogLevel::info: return "info";
-    case LogLevel::debug: return "debug";
+    case LogLevel::error:
+        return "error";
+    case LogLevel::warn:
+        return "warn";
+    case LogLevel::info:
+        return "info";
+    case LogLevel::debug:
+        return "debug";
     }
     return "?";
 }
 
 } // namespace
 
-bool parse_log_level(std::string_view text, LogLevel* level)
+bool parse_log_level(std::string_view text, LogLevel *level)
 {
     for (LogLevel candidate : {LogLevel::error, LogLevel::warn, LogLevel::info, LogLevel::debug}) {
         if (text == level_name(candidate)) {
@@ -60,11 +64,10 @@ void log_line(LogLevel level, std::string_view text)
     gmtime_r(&seconds, &utc);
     char stamp[96];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(millis));
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
     // One event, one line: database messages come with line breaks of their own.
     std::string line(text);
-    for (char& c : line)
+    for (char &c : line)
         if (c == '\n' || c == '\r' || c == '\t')
             c = ' ';
     std::lock_guard lock(output_mutex);

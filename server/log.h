@@ -13,7 +13,7 @@ namespace leaderboard {
 
 enum class LogLevel { error = 0, warn = 1, info = 2, debug = 3 };
 
-bool parse_log_level(std::string_view text, LogLevel* level); // "error", "warn", "info" or "debug"
+bool parse_log_level(std::string_view text, LogLevel *level); // "error", "warn", "info" or "debug"
 void set_log_level(LogLevel level);                           // lines above this level are dropped
 bool log_enabled(LogLevel level);                             // whether a line at this level is written
 void log_line(LogLevel level, std::string_view text);         // writes one line when enabled

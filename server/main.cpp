@@ -30,7 +30,7 @@ using namespace leaderboard;
 // socket, the database files or connections, the log.
 constexpr rlim_t kSpareDescriptors = 64;
 
-int fail(const std::string& message)
+int fail(const std::string &message)
 {
     std::fprintf(stderr, "vantle-server: %s\n", message.c_str());
     return 1;
@@ -69,13 +69,14 @@ void allow_open_files(unsigned max_connections)
     }
     const rlim_t wanted = static_cast<rlim_t>(max_connections) + kSpareDescriptors;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted)
-        log_line(LogLevel::warn, "only " + std::to_string(limit.rlim_cur) + " files may be open; fewer than " +
-                                     std::to_string(max_connections) + " connections will be served");
+        log_line(LogLevel::warn, "only " + std::to_string(limit.rlim_cur) +
+                                     " files may be open; fewer than " + std::to_string(max_connections) +
+                                     " connections will be served");
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     Options options;
     std::string error;
@@ -101,8 +102,8 @@ int main(int argc, char** argv)
     // A client that hangs up mid-answer must not kill the server.
     signal(SIGPIPE, SIG_IGN);
 
-    std::unique_ptr<Store, void (*)(Store*)> store(
-        open_store(options.database, options.threads, &error), close_store);
+    std::unique_ptr<Store, void (*)(Store *)> store(open_store(options.database, options.threads, &error),
+                                                    close_store);
     if (!store)
         return fail(error);
 
@@ -116,8 +117,8 @@ int main(int argc, char** argv)
     config.http.header_timeout = std::chrono::seconds(options.header_timeout);
     config.http.idle_timeout = std::chrono::seconds(options.idle_timeout);
     allow_open_files(options.max_connections);
-    std::unique_ptr<Service, void (*)(Service*)> service(create_service(store.get(), config),
-                                                         destroy_service);
+    std::unique_ptr<Service, void (*)(Service *)> service(create_service(store.get(), config),
+                                                          destroy_service);
     if (!service)
         return fail("out of memory");
     int port = 0;
@@ -134,9 +135,9 @@ int main(int argc, char** argv)
     });
 
     const std::string rate = options.rate_limit > 0 ? std::to_string(options.rate_limit) + "/min" : "off";
-    log_line(LogLevel::info, "listening on http://" + options.bind + ":" + std::to_string(port) +
-                                 " (" + store_backend(store.get()) + " " +
-                                 describe_database(options.database) + ", rate limit " + rate + ")");
+    log_line(LogLevel::info, "listening on http://" + options.bind + ":" + std::to_string(port) + " (" +
+                                 store_backend(store.get()) + " " + describe_database(options.database) +
+                                 ", rate limit " + rate + ")");
     const bool served = service_run(service.get());
 
     // When serving ended for any other reason, wake the signal thread so it

@@ -10,7 +10,7 @@ namespace leaderboard {
 
 namespace {
 
-bool parse_number(std::string_view text, std::uint64_t min, std::uint64_t max, std::uint64_t* out)
+bool parse_number(std::string_view text, std::uint64_t min, std::uint64_t max, std::uint64_t *out)
 {
     std::uint64_t value = 0;
     if (text.empty() || text.front() < '0' || text.front() > '9')
@@ -22,8 +22,8 @@ bool parse_number(std::string_view text, std::uint64_t min, std::uint64_t max, s
     return true;
 }
 
-bool number_option(std::string_view flag, std::string_view text, std::uint64_t min,
-                   std::uint64_t max, std::uint64_t* out, std::string* error)
+bool number_option(std::string_view flag, std::string_view text, std::uint64_t min, std::uint64_t max,
+                   std::uint64_t *out, std::string *error)
 {
     if (parse_number(text, min, max, out))
         return true;
@@ -47,9 +47,9 @@ constexpr UnsignedFlag kUnsignedFlags[] = {
     {"--idle-timeout", 1, 3600, &Options::idle_timeout},
 };
 
-const UnsignedFlag* find_unsigned_flag(std::string_view flag)
+const UnsignedFlag *find_unsigned_flag(std::string_view flag)
 {
-    for (const UnsignedFlag& candidate : kUnsignedFlags)
+    for (const UnsignedFlag &candidate : kUnsignedFlags)
         if (candidate.flag == flag)
             return &candidate;
     return nullptr;
@@ -57,7 +57,7 @@ const UnsignedFlag* find_unsigned_flag(std::string_view flag)
 
 } // namespace
 
-bool parse_options(int argc, const char* const* argv, Options* options, std::string* error)
+bool parse_options(int argc, const char *const *argv, Options *options, std::string *error)
 {
     Options parsed;
     for (int i = 1; i < argc; ++i) {
@@ -87,9 +87,8 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
             has_value = true;
         }
         const bool known = flag == "--bind" || flag == "--port" || flag == "--database" ||
-                           flag == "--rate-limit" || flag == "--log-level" ||
-                           flag == "--threads" || flag == "--max-score" ||
-                           find_unsigned_flag(flag) != nullptr;
+                           flag == "--rate-limit" || flag == "--log-level" || flag == "--threads" ||
+                           flag == "--max-score" || find_unsigned_flag(flag) != nullptr;
         if (!known) {
             *error = "unknown option '" + std::string(flag) + "'";
             return false;
@@ -132,7 +131,7 @@ bool parse_options(int argc, const char* const* argv, Options* options, std::str
             if (!number_option(flag, value, 1, 1024, &number, error))
                 return false;
             parsed.threads = static_cast<int>(number);
-        } else if (const UnsignedFlag* limit = find_unsigned_flag(flag)) {
+        } else if (const UnsignedFlag *limit = find_unsigned_flag(flag)) {
             if (!number_option(flag, value, limit->min, limit->max, &number, error))
                 return false;
             parsed.*(limit->field) = static_cast<unsigned>(number);

@@ -6,11 +6,11 @@ namespace leaderboard {
 
 namespace {
 
-constexpr const char* kSiteTitle = "Leaderboards";
+constexpr const char *kSiteTitle = "Leaderboards";
 
 // Light and dark schemes follow the reader's system setting; narrow screens
 // keep every column by letting long names wrap and the table scroll.
-constexpr const char* kStylesheet = R"css(:root {
+constexpr const char *kStylesheet = R"css(:root {
   color-scheme: light dark;
   --bg: #fbfbf8; --fg: #1d1f21; --muted: #5d6166; --line: #dcdcd5;
   --head: #efefe8; --accent: #176b2f; --best: #fff6c2;
@@ -47,7 +47,7 @@ nav { display: flex; justify-content: space-between; gap: 1rem; margin: 1rem 0; 
 }
 )css";
 
-std::string document(std::string_view title, const std::string& content)
+std::string document(std::string_view title, const std::string &content)
 {
     std::string html;
     html.reserve(content.size() + 512);
@@ -63,7 +63,7 @@ std::string document(std::string_view title, const std::string& content)
     return html;
 }
 
-std::string cell(std::string_view text, const char* css_class = nullptr)
+std::string cell(std::string_view text, const char *css_class = nullptr)
 {
     std::string html = css_class != nullptr ? std::string("<td class=\"") + css_class + "\">" : "<td>";
     html += escape_html(text);
@@ -71,12 +71,12 @@ std::string cell(std::string_view text, const char* css_class = nullptr)
     return html;
 }
 
-std::string link(const std::string& href, std::string_view text)
+std::string link(const std::string &href, std::string_view text)
 {
     return "<a href=\"" + escape_html(href) + "\">" + escape_html(text) + "</a>";
 }
 
-std::string board_title(const Board& board)
+std::string board_title(const Board &board)
 {
     return board.game + " " + board.version + " \xC2\xB7 " + board.mode + " \xC2\xB7 " + board.option;
 }
@@ -91,13 +91,13 @@ std::string time_cell(std::int64_t seconds)
     const std::size_t space = shown.find(' ');
     const std::string day = shown.substr(0, space);
     const std::string hour = space == std::string::npos ? std::string() : shown.substr(space + 1);
-    return "<td><time datetime=\"" + iso + "\"><span>" + escape_html(day) + "</span> <span>" + escape_html(hour) +
-           "</span></time></td>";
+    return "<td><time datetime=\"" + iso + "\"><span>" + escape_html(day) + "</span> <span>" +
+           escape_html(hour) + "</span></time></td>";
 }
 
 } // namespace
 
-std::string board_page_link(const Board& board, std::uint64_t offset)
+std::string board_page_link(const Board &board, std::uint64_t offset)
 {
     std::string href = std::string(kBoardPagePath) + "?game=" + percent_encode(board.game) +
                        "&version=" + percent_encode(board.version) + "&mode=" + percent_encode(board.mode) +
@@ -107,7 +107,7 @@ std::string board_page_link(const Board& board, std::uint64_t offset)
     return href;
 }
 
-std::string render_board_list(const std::vector<BoardSummary>& boards, bool truncated)
+std::string render_board_list(const std::vector<BoardSummary> &boards, bool truncated)
 {
     std::string content = "<h1>" + std::string(kSiteTitle) + "</h1>\n";
     if (boards.empty()) {
@@ -116,10 +116,11 @@ std::string render_board_list(const std::vector<BoardSummary>& boards, bool trun
     }
     content += "<p>" + std::to_string(boards.size()) + (boards.size() == 1 ? " board" : " boards") +
                (truncated ? " shown; there are more." : ".") + "</p>\n";
-    content += "<div class=\"scroll\"><table>\n<thead><tr><th>Game</th><th>Version</th><th>Mode</th>"
-               "<th>Option</th><th class=\"num\">Scores</th><th class=\"num\">Best</th></tr></thead>\n<tbody>\n";
-    for (const BoardSummary& summary : boards) {
-        const Board& b = summary.board;
+    content +=
+        "<div class=\"scroll\"><table>\n<thead><tr><th>Game</th><th>Version</th><th>Mode</th>"
+        "<th>Option</th><th class=\"num\">Scores</th><th class=\"num\">Best</th></tr></thead>\n<tbody>\n";
+    for (const BoardSummary &summary : boards) {
+        const Board &b = summary.board;
         content += "<tr><td>" + link(board_page_link(b, 0), b.game) + "</td>" + cell(b.version) +
                    cell(b.mode) + cell(b.option) + cell(std::to_string(summary.scores), "num") +
                    cell(std::to_string(shown_score(b, summary.best)), "num") + "</tr>\n";
@@ -128,7 +129,7 @@ std::string render_board_list(const std::vector<BoardSummary>& boards, bool trun
     return document(kSiteTitle, content);
 }
 
-std::string render_board_page(const BoardPage& page)
+std::string render_board_page(const BoardPage &page)
 {
     const std::string title = board_title(page.board);
     std::string content = "<h1>" + escape_html(title) + "</h1>\n<p>";
@@ -139,7 +140,7 @@ std::string render_board_page(const BoardPage& page)
     content += std::string("<div class=\"scroll\"><table") + (page.offset == 0 ? " class=\"first\"" : "") +
                ">\n<thead><tr><th class=\"num\">Rank</th><th>Name</th><th class=\"num\">Score</th>"
                "<th>Set</th></tr></thead>\n<tbody>\n";
-    for (const PlacedRow& placed : page.rows) {
+    for (const PlacedRow &placed : page.rows) {
         content += "<tr>" + cell(std::to_string(placed.rank), "num") + cell(placed.row.name) +
                    cell(std::to_string(shown_score(page.board, placed.row.score)), "num") +
                    time_cell(placed.set_at) + "</tr>\n";
@@ -163,7 +164,7 @@ std::string render_error_page(int status, std::string_view message)
     return document(title, "<h1>" + escape_html(message) + "</h1>\n<p>" + link("/", "All boards") + "</p>\n");
 }
 
-const std::string& stylesheet()
+const std::string &stylesheet()
 {
     static const std::string text = kStylesheet;
     return text;

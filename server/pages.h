@@ -20,22 +20,22 @@
 
 namespace leaderboard {
 
-constexpr const char* kStylesheetPath = "/style.css";
-constexpr const char* kBoardPagePath = "/board";
+constexpr const char *kStylesheetPath = "/style.css";
+constexpr const char *kBoardPagePath = "/board";
 
 // One page of a board's ranking, as web.h fetched it.
 struct BoardPage {
     Board board;
-    std::uint64_t offset = 0;     // rank of the first row, minus one
-    int page_rows = 100;          // rows per page, for the previous/next links
-    std::vector<PlacedRow> rows;  // best first
-    bool more = false;            // rows follow this page
+    std::uint64_t offset = 0;    // rank of the first row, minus one
+    int page_rows = 100;         // rows per page, for the previous/next links
+    std::vector<PlacedRow> rows; // best first
+    bool more = false;           // rows follow this page
 };
 
-std::string board_page_link(const Board& board, std::uint64_t offset);    // the page's URL (not escaped)
-std::string render_board_list(const std::vector<BoardSummary>& boards, bool truncated); // GET /
-std::string render_board_page(const BoardPage& page);                     // GET /board?...
-std::string render_error_page(int status, std::string_view message);      // 4xx and 5xx pages
-const std::string& stylesheet();                                          // GET /style.css
+std::string board_page_link(const Board &board, std::uint64_t offset); // the page's URL (not escaped)
+std::string render_board_list(const std::vector<BoardSummary> &boards, bool truncated); // GET /
+std::string render_board_page(const BoardPage &page);                                   // GET /board?...
+std::string render_error_page(int status, std::string_view message);                    // 4xx and 5xx pages
+const std::string &stylesheet();                                                        // GET /style.css
 
 } // namespace leaderboard

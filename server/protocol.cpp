@@ -13,8 +13,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 // Looks up an argument that may appear at most once. Returns false with a
 // reason when it is given twice: two values for one key would let a proxy
 // and this server disagree on what was asked.
-bool find_single(const Arguments& arguments, const std::string& key,
-                 const std::string** value, std::string* reason)
+bool find_single(const Arguments &arguments, const std::string &key, const std::string **value,
+                 std::string *reason)
 {
     auto [first, last] = arguments.equal_range(key);
     if (first == last) {
@@ -29,8 +29,8 @@ bool find_single(const Arguments& arguments, const std::string& key,
     return true;
 }
 
-bool require(const Arguments& arguments, const std::string& key,
-             const std::string** value, std::string* reason)
+bool require(const Arguments &arguments, const std::string &key, const std::string **value,
+             std::string *reason)
 {
     if (!find_single(arguments, key, value, reason))
         return false;
@@ -43,12 +43,12 @@ bool require(const Arguments& arguments, const std::string& key,
 
 // Every stored text ends up on a line of every later answer: a CR or LF in it
 // would split the line, and bytes that are not UTF-8 garble every client.
-bool check_text(const std::string& key, const std::string& value, std::size_t min_length,
-                std::size_t max_length, std::string* reason)
+bool check_text(const std::string &key, const std::string &value, std::size_t min_length,
+                std::size_t max_length, std::string *reason)
 {
     if (value.size() < min_length || value.size() > max_length) {
-        *reason = key + " must be " + std::to_string(min_length) + " to " +
-                  std::to_string(max_length) + " bytes long";
+        *reason = key + " must be " + std::to_string(min_length) + " to " + std::to_string(max_length) +
+                  " bytes long";
         return false;
     }
     if (!is_valid_utf8(value)) {
@@ -62,10 +62,10 @@ bool check_text(const std::string& key, const std::string& value, std::size_t mi
     return true;
 }
 
-bool read_text(const Arguments& arguments, const std::string& key, std::size_t min_length,
-               std::size_t max_length, std::string* out, std::string* reason)
+bool read_text(const Arguments &arguments, const std::string &key, std::size_t min_length,
+               std::size_t max_length, std::string *out, std::string *reason)
 {
-    const std::string* value = nullptr;
+    const std::string *value = nullptr;
     if (!require(arguments, key, &value, reason))
         return false;
     if (!check_text(key, *value, min_length, max_length, reason))
@@ -74,8 +74,7 @@ bool read_text(const Arguments& arguments, const std::string& key, std::size_t m
     return true;
 }
 
-bool read_board(const Arguments& arguments, const Limits& limits, Board* board,
-                std::string* reason)
+bool read_board(const Arguments &arguments, const Limits &limits, Board *board, std::string *reason)
 {
     return read_text(arguments, "game", 1, limits.max_board_text, &board->game, reason) &&
            read_text(arguments, "version", 1, limits.max_board_text, &board->version, reason) &&
@@ -85,7 +84,7 @@ bool read_board(const Arguments& arguments, const Limits& limits, Board* board,
 
 // Decodes one UTF-8 sequence starting at text[i]; returns its length, or 0
 // when it is malformed (truncated, overlong, surrogate or above U+10FFFF).
-std::size_t utf8_sequence(std::string_view text, std::size_t i, char32_t* code_point)
+std::size_t utf8_sequence(std::string_view text, std::size_t i, char32_t *code_point)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
@@ -151,7 +150,7 @@ bool has_control_character(std::string_view text)
     return false;
 }
 
-bool parse_score(std::string_view text, std::uint64_t* score)
+bool parse_score(std::string_view text, std::uint64_t *score)
 {
     // Digits only: no sign, no spaces, no hex; from_chars alone would accept
     // nothing more, but the explicit check keeps the rule in one place.
@@ -168,14 +167,14 @@ bool parse_score(std::string_view text, std::uint64_t* score)
     return true;
 }
 
-bool parse_query_request(const Arguments& arguments, const Limits& limits,
-                         QueryRequest* request, std::string* reason)
+bool parse_query_request(const Arguments &arguments, const Limits &limits, QueryRequest *request,
+                         std::string *reason)
 {
     QueryRequest parsed;
     if (!read_board(arguments, limits, &parsed.board, reason))
         return false;
 
-    const std::string* ascend = nullptr;
+    const std::string *ascend = nullptr;
     if (!find_single(arguments, "ascend", &ascend, reason))
         return false;
     if (ascend != nullptr) {
@@ -189,7 +188,7 @@ bool parse_query_request(const Arguments& arguments, const Limits& limits,
         }
     }
 
-    const std::string* limit = nullptr;
+    const std::string *limit = nullptr;
     if (!find_single(arguments, "limit", &limit, reason))
         return false;
     parsed.limit = limits.default_rows;
@@ -202,23 +201,22 @@ bool parse_query_request(const Arguments& arguments, const Limits& limits,
             *reason = "limit must be a whole number from 1 to " + std::to_string(limits.max_rows);
             return false;
         }
-        parsed.limit = value > static_cast<std::uint64_t>(limits.max_rows)
-                           ? limits.max_rows
-                           : static_cast<int>(value);
+        parsed.limit =
+            value > static_cast<std::uint64_t>(limits.max_rows) ? limits.max_rows : static_cast<int>(value);
     }
     *request = std::move(parsed);
     return true;
 }
 
-bool parse_insert_request(const Arguments& arguments, const Limits& limits,
-                          InsertRequest* request, std::string* reason)
+bool parse_insert_request(const Arguments &arguments, const Limits &limits, InsertRequest *request,
+                          std::string *reason)
 {
     InsertRequest parsed;
     if (!read_board(arguments, limits, &parsed.board, reason) ||
         !read_text(arguments, "name", 1, limits.max_name, &parsed.name, reason))
         return false;
 
-    const std::string* score = nullptr;
+    const std::string *score = nullptr;
     if (!require(arguments, "score", &score, reason))
         return false;
     if (!parse_score(*score, &parsed.score) || parsed.score > limits.max_score) {
@@ -226,7 +224,7 @@ bool parse_insert_request(const Arguments& arguments, const Limits& limits,
         return false;
     }
 
-    const std::string* extra = nullptr;
+    const std::string *extra = nullptr;
     if (!find_single(arguments, "extra", &extra, reason))
         return false;
     if (extra != nullptr && !check_text("extra", *extra, 0, limits.max_extra, reason))
@@ -237,7 +235,7 @@ bool parse_insert_request(const Arguments& arguments, const Limits& limits,
     return true;
 }
 
-std::string format_table(const std::vector<Row>& rows)
+std::string format_table(const std::vector<Row> &rows)
 {
     std::string out;
     out.reserve(32 + rows.size() * 64);
@@ -247,7 +245,7 @@ std::string format_table(const std::vector<Row>& rows)
     out += std::to_string(rows.size());
     out += kLineEnd;
     out += kLineEnd;
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         out += " name: ";
         out += row.name;
         out += kLineEnd;

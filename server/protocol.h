@@ -33,12 +33,12 @@ using Arguments = std::multimap<std::string, std::string>;
 // names and extra texts into 256-byte fields and board texts into 64-byte
 // fields, and reads scores with atoi.
 struct Limits {
-    std::size_t max_board_text = 63;    // game, version, mode, option: 1..63 bytes
-    std::size_t max_name = 255;         // name: 1..255 bytes
-    std::size_t max_extra = 255;        // extra: 0..255 bytes
+    std::size_t max_board_text = 63;      // game, version, mode, option: 1..63 bytes
+    std::size_t max_name = 255;           // name: 1..255 bytes
+    std::size_t max_extra = 255;          // extra: 0..255 bytes
     std::uint64_t max_score = 2147483647; // highest accepted score (INT_MAX by default)
-    int default_rows = 10;              // rows answered when "limit" is absent
-    int max_rows = 100;                 // larger limits are answered with this many rows
+    int default_rows = 10;                // rows answered when "limit" is absent
+    int max_rows = 100;                   // larger limits are answered with this many rows
 };
 
 // The identity of one leaderboard.
@@ -72,20 +72,20 @@ struct Row {
 };
 
 // Text checks
-bool is_valid_utf8(std::string_view text);              // well-formed UTF-8, no overlongs or surrogates
-bool has_control_character(std::string_view text);      // C0, DEL or UTF-8-encoded C1 control
-bool parse_score(std::string_view text, std::uint64_t* score); // plain decimal digits that fit 64 bits
+bool is_valid_utf8(std::string_view text);         // well-formed UTF-8, no overlongs or surrogates
+bool has_control_character(std::string_view text); // C0, DEL or UTF-8-encoded C1 control
+bool parse_score(std::string_view text, std::uint64_t *score); // plain decimal digits that fit 64 bits
 
 // Request validation: true and the record filled, or false and *reason set.
-bool parse_query_request(const Arguments& arguments, const Limits& limits,
-                         QueryRequest* request, std::string* reason);
-bool parse_insert_request(const Arguments& arguments, const Limits& limits,
-                          InsertRequest* request, std::string* reason);
+bool parse_query_request(const Arguments &arguments, const Limits &limits, QueryRequest *request,
+                         std::string *reason);
+bool parse_insert_request(const Arguments &arguments, const Limits &limits, InsertRequest *request,
+                          std::string *reason);
 
 // Answers
-std::string format_table(const std::vector<Row>& rows); // header, empty line, one entry per row
-std::string format_ack();                                // the insert acknowledgement
-std::string format_error(std::string_view reason);       // "Error: " + reason (made printable)
+std::string format_table(const std::vector<Row> &rows); // header, empty line, one entry per row
+std::string format_ack();                               // the insert acknowledgement
+std::string format_error(std::string_view reason);      // "Error: " + reason (made printable)
 
 // Log helper: the text with every byte outside printable ASCII as \xNN,
 // cut to max_length bytes of input.

@@ -24,20 +24,19 @@ struct RateLimiter {
 
 namespace {
 
-double refill(const RateLimiter& limiter, const Bucket& bucket, Clock::time_point now)
+double refill(const RateLimiter &limiter, const Bucket &bucket, Clock::time_point now)
 {
     const double capacity = limiter.per_minute;
     // A clock that went backwards (it should not, steady_clock) adds nothing.
-    const double elapsed = now > bucket.updated
-                               ? std::chrono::duration<double>(now - bucket.updated).count()
-                               : 0.0;
+    const double elapsed =
+        now > bucket.updated ? std::chrono::duration<double>(now - bucket.updated).count() : 0.0;
     const double tokens = bucket.tokens + elapsed * capacity / 60.0;
     return tokens < capacity ? tokens : capacity;
 }
 
 // Forgets clients whose bucket has refilled completely: they are
 // indistinguishable from clients never seen.
-void forget_idle_clients(RateLimiter& limiter, Clock::time_point now)
+void forget_idle_clients(RateLimiter &limiter, Clock::time_point now)
 {
     for (auto it = limiter.buckets.begin(); it != limiter.buckets.end();) {
         if (refill(limiter, it->second, now) >= limiter.per_minute)
@@ -49,9 +48,9 @@ void forget_idle_clients(RateLimiter& limiter, Clock::time_point now)
 
 } // namespace
 
-RateLimiter* create_rate_limiter(unsigned per_minute, std::size_t max_clients)
+RateLimiter *create_rate_limiter(unsigned per_minute, std::size_t max_clients)
 {
-    auto* limiter = new (std::nothrow) RateLimiter;
+    auto *limiter = new (std::nothrow) RateLimiter;
     if (limiter == nullptr)
         return nullptr;
     limiter->per_minute = per_minute;
@@ -59,12 +58,12 @@ RateLimiter* create_rate_limiter(unsigned per_minute, std::size_t max_clients)
     return limiter;
 }
 
-void destroy_rate_limiter(RateLimiter* limiter)
+void destroy_rate_limiter(RateLimiter *limiter)
 {
     delete limiter;
 }
 
-bool rate_limit_allow(RateLimiter* limiter, const std::string& client, Clock::time_point now)
+bool rate_limit_allow(RateLimiter *limiter, const std::string &client, Clock::time_point now)
 {
     if (limiter == nullptr || limiter->per_minute == 0)
         return true;
@@ -80,11 +79,11 @@ bool rate_limit_allow(RateLimiter* limiter, const std::string& client, Clock::ti
             return true;
         try {
             it = limiter->buckets.emplace(client, Bucket{double(limiter->per_minute), now}).first;
-        } catch (const std::bad_alloc&) {
+        } catch (const std::bad_alloc &) {
             return true;
         }
     }
-    Bucket& bucket = it->second;
+    Bucket &bucket = it->second;
     bucket.tokens = refill(*limiter, bucket, now);
     if (now > bucket.updated)
         bucket.updated = now;
@@ -94,7 +93,7 @@ bool rate_limit_allow(RateLimiter* limiter, const std::string& client, Clock::ti
     return true;
 }
 
-std::size_t rate_limit_clients(RateLimiter* limiter)
+std::size_t rate_limit_clients(RateLimiter *limiter)
 {
     if (limiter == nullptr)
         return 0;

@@ -19,13 +19,13 @@ using Clock = std::chrono::steady_clock;
 // A limiter allowing per_minute submissions per client on average, with
 // bursts of up to per_minute; 0 allows everything. max_clients bounds the
 // memory held for distinct clients. Null when memory runs out.
-RateLimiter* create_rate_limiter(unsigned per_minute, std::size_t max_clients = 65536);
-void destroy_rate_limiter(RateLimiter* limiter); // releases the limiter; null is accepted
+RateLimiter *create_rate_limiter(unsigned per_minute, std::size_t max_clients = 65536);
+void destroy_rate_limiter(RateLimiter *limiter); // releases the limiter; null is accepted
 
 // Takes one token for this client; false when its bucket is empty.
-bool rate_limit_allow(RateLimiter* limiter, const std::string& client, Clock::time_point now);
+bool rate_limit_allow(RateLimiter *limiter, const std::string &client, Clock::time_point now);
 
 // Number of clients currently tracked.
-std::size_t rate_limit_clients(RateLimiter* limiter);
+std::size_t rate_limit_clients(RateLimiter *limiter);
 
 } // namespace leaderboard

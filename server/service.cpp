@@ -14,26 +14,26 @@
 namespace leaderboard {
 
 struct Service {
-    Store* store = nullptr;
+    Store *store = nullptr;
     ServiceConfig config;
-    std::unique_ptr<RateLimiter, void (*)(RateLimiter*)> limiter{nullptr, destroy_rate_limiter};
-    std::unique_ptr<HttpServer, void (*)(HttpServer*)> http{nullptr, destroy_http_server};
+    std::unique_ptr<RateLimiter, void (*)(RateLimiter *)> limiter{nullptr, destroy_rate_limiter};
+    std::unique_ptr<HttpServer, void (*)(HttpServer *)> http{nullptr, destroy_http_server};
 };
 
 namespace {
 
-constexpr const char* kQueryPath = "/r7net2/leaderboards/query.php";
-constexpr const char* kInsertPath = "/r7net2/leaderboards/insert.php";
-constexpr const char* kHealthPath = "/health";
+constexpr const char *kQueryPath = "/r7net2/leaderboards/query.php";
+constexpr const char *kInsertPath = "/r7net2/leaderboards/insert.php";
+constexpr const char *kHealthPath = "/health";
 constexpr std::size_t kMaxAddress = 64;
 
-const std::regex& web_paths()
+const std::regex &web_paths()
 {
     static const std::regex pattern(kWebPathPattern);
     return pattern;
 }
 
-HttpAnswer answer(int status, const std::string& body)
+HttpAnswer answer(int status, const std::string &body)
 {
     HttpAnswer res;
     res.status = status;
@@ -43,7 +43,7 @@ HttpAnswer answer(int status, const std::string& body)
 }
 
 // A refusal; the reason also goes to the request log.
-HttpAnswer refuse(int status, const std::string& reason, std::string* note)
+HttpAnswer refuse(int status, const std::string &reason, std::string *note)
 {
     *note = reason;
     return answer(status, format_error(reason));
@@ -51,7 +51,7 @@ HttpAnswer refuse(int status, const std::string& reason, std::string* note)
 
 // The client a request is counted against. Behind a reverse proxy every
 // request comes from the proxy; the proxy passes the real address on.
-std::string client_address(const Service& service, const HttpRequest& req)
+std::string client_address(const Service &service, const HttpRequest &req)
 {
     if (service.config.behind_proxy) {
         const std::string_view forwarded = req.header("X-Real-IP");
@@ -61,7 +61,7 @@ std::string client_address(const Service& service, const HttpRequest& req)
     return req.client;
 }
 
-HttpAnswer handle_query(Service& service, const HttpRequest& req, std::string* note)
+HttpAnswer handle_query(Service &service, const HttpRequest &req, std::string *note)
 {
     QueryRequest request;
     std::string reason;
@@ -78,7 +78,7 @@ HttpAnswer handle_query(Service& service, const HttpRequest& req, std::string* n
 
 // Takes one of the client's submission tokens: from the database when other
 // servers share it (so the limit holds across them), otherwise in memory.
-bool admit_score(Service& service, const std::string& client, bool* allowed, std::string* error)
+bool admit_score(Service &service, const std::string &client, bool *allowed, std::string *error)
 {
     if (!store_shares_rate_limit(service.store)) {
         *allowed = rate_limit_allow(service.limiter.get(), client, Clock::now());
@@ -87,7 +87,7 @@ bool admit_score(Service& service, const std::string& client, bool* allowed, std
     return store_take_token(service.store, client, service.config.inserts_per_minute, allowed, error);
 }
 
-HttpAnswer handle_insert(Service& service, const HttpRequest& req, std::string* note)
+HttpAnswer handle_insert(Service &service, const HttpRequest &req, std::string *note)
 {
     bool allowed = true;
     std::string failure;
@@ -98,7 +98,8 @@ HttpAnswer handle_insert(Service& service, const HttpRequest& req, std::string* 
     if (!allowed) {
         const unsigned per_minute = service.config.inserts_per_minute;
         HttpAnswer res = refuse(429, "too many scores sent, try again later", note);
-        res.headers.emplace_back("Retry-After", std::to_string(per_minute > 0 ? (59 + per_minute) / per_minute : 1));
+        res.headers.emplace_back("Retry-After",
+                                 std::to_string(per_minute > 0 ? (59 + per_minute) / per_minute : 1));
         return res;
     }
     InsertRequest request;
@@ -113,7 +114,7 @@ HttpAnswer handle_insert(Service& service, const HttpRequest& req, std::string* 
     return answer(200, format_ack());
 }
 
-HttpAnswer handle_health(Service& service, std::string* note)
+HttpAnswer handle_health(Service &service, std::string *note)
 {
     std::string error;
     if (!store_ping(service.store, &error)) {
@@ -126,10 +127,10 @@ HttpAnswer handle_health(Service& service, std::string* note)
 
 // The pages and the API take the path as it came on the wire, so that an
 // encoded '/' inside a board's name does not split it.
-HttpAnswer serve_web(Service& service, const HttpRequest& req, std::string* note)
+HttpAnswer serve_web(Service &service, const HttpRequest &req, std::string *note)
 {
-    WebAnswer web = web_answer(service.store, service.config.limits,
-                               WebRequest{req.method, req.raw_path, req.arguments});
+    WebAnswer web =
+        web_answer(service.store, service.config.limits, WebRequest{req.method, req.raw_path, req.arguments});
     HttpAnswer res;
     res.status = web.status;
     res.content_type = std::move(web.content_type);
@@ -141,7 +142,7 @@ HttpAnswer serve_web(Service& service, const HttpRequest& req, std::string* note
 
 // Every route answers GET, and HEAD with the same headers and no body,
 // except where a HEAD would change something.
-HttpAnswer route(Service& service, const HttpRequest& req, std::string* note)
+HttpAnswer route(Service &service, const HttpRequest &req, std::string *note)
 {
     const bool is_query = req.path == kQueryPath;
     const bool is_insert = req.path == kInsertPath;
@@ -166,33 +167,35 @@ HttpAnswer route(Service& service, const HttpRequest& req, std::string* note)
     return handle_health(service, note);
 }
 
-void log_request(const Service& service, const HttpRequest& req, const HttpAnswer& res, double ms,
-                 const std::string& note)
+void log_request(const Service &service, const HttpRequest &req, const HttpAnswer &res, double ms,
+                 const std::string &note)
 {
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.2fms", ms);
-    std::string line = printable(client_address(service, req), kMaxAddress) + " " + printable(req.method, 16) +
-                       " " + printable(req.path) + " " + std::to_string(res.status) + " " +
-                       std::to_string(res.body.size()) + "B " + elapsed;
+    std::string line = printable(client_address(service, req), kMaxAddress) + " " +
+                       printable(req.method, 16) + " " + printable(req.path) + " " +
+                       std::to_string(res.status) + " " + std::to_string(res.body.size()) + "B " + elapsed;
     if (!note.empty())
         line += " (" + printable(note) + ")";
     log_line(LogLevel::info, line);
 }
 
-HttpAnswer serve(Service& service, const HttpRequest& req)
+HttpAnswer serve(Service &service, const HttpRequest &req)
 {
     const auto start = std::chrono::steady_clock::now();
     std::string note; // why a request was refused, for the log only
     HttpAnswer res = route(service, req, &note);
     if (log_enabled(LogLevel::info))
-        log_request(service, req, res,
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), note);
+        log_request(
+            service, req, res,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+            note);
     return res;
 }
 
 } // namespace
 
-Service* create_service(Store* store, const ServiceConfig& config)
+Service *create_service(Store *store, const ServiceConfig &config)
 {
     auto service = std::unique_ptr<Service>(new (std::nothrow) Service);
     if (!service)
@@ -211,32 +214,31 @@ Service* create_service(Store* store, const ServiceConfig& config)
     // per-address cap would cap the proxy; the proxy limits its own clients.
     if (service->config.behind_proxy)
         limits.max_client_connections = 0;
-    Service* s = service.get();
+    Service *s = service.get();
     service->http.reset(create_http_server(
-        limits, [s](const HttpRequest& req) { return serve(*s, req); },
+        limits, [s](const HttpRequest &req) { return serve(*s, req); },
         [](std::string_view reason) { return format_error(reason); }));
     if (!service->http)
         return nullptr;
     return service.release();
 }
 
-void destroy_service(Service* service)
+void destroy_service(Service *service)
 {
     delete service;
 }
 
-bool service_bind(Service* service, const std::string& host, int port, int* bound_port,
-                  std::string* error)
+bool service_bind(Service *service, const std::string &host, int port, int *bound_port, std::string *error)
 {
     return http_server_bind(service->http.get(), host, port, bound_port, error);
 }
 
-bool service_run(Service* service)
+bool service_run(Service *service)
 {
     return http_server_run(service->http.get());
 }
 
-void service_stop(Service* service)
+void service_stop(Service *service)
 {
     if (service != nullptr)
         http_server_stop(service->http.get());

@@ -36,13 +36,13 @@ struct ServiceConfig {
 };
 
 // Life cycle
-Service* create_service(Store* store, const ServiceConfig& config); // null when memory runs out
-void destroy_service(Service* service);                              // null is accepted
+Service *create_service(Store *store, const ServiceConfig &config); // null when memory runs out
+void destroy_service(Service *service);                             // null is accepted
 
 // Serving
-bool service_bind(Service* service, const std::string& host, int port, int* bound_port,
-                  std::string* error);  // opens the listening socket
-bool service_run(Service* service);      // serves until stopped; false when listening failed
-void service_stop(Service* service);     // thread-safe; makes service_run return
+bool service_bind(Service *service, const std::string &host, int port, int *bound_port,
+                  std::string *error); // opens the listening socket
+bool service_run(Service *service);    // serves until stopped; false when listening failed
+void service_stop(Service *service);   // thread-safe; makes service_run return
 
 } // namespace leaderboard

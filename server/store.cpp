@@ -11,7 +11,7 @@ namespace leaderboard {
 
 // One score waiting for the group commit that stores it.
 struct PendingInsert {
-    const InsertRequest* request = nullptr;
+    const InsertRequest *request = nullptr;
     bool taken = false; // in a batch being committed (set under batch_mutex)
     bool done = false;  // its batch is committed or failed (set under batch_mutex)
     bool ok = false;
@@ -31,23 +31,22 @@ struct Store {
     // wait here and go together in the next one.
     std::mutex batch_mutex;
     std::condition_variable batch_done;
-    std::vector<PendingInsert*> pending;
+    std::vector<PendingInsert *> pending;
     int committing = 0;     // batches being committed now
     int max_committing = 1; // batches that may be committed at once
 };
 
 namespace {
 
-bool is_postgres_uri(const std::string& database)
+bool is_postgres_uri(const std::string &database)
 {
     return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
 }
 
-std::unique_ptr<Connection> connect(const Store& store, std::string* error)
+std::unique_ptr<Connection> connect(const Store &store, std::string *error)
 {
-    std::unique_ptr<Connection> connection = store.postgres
-                                                  ? connect_postgres(store.database, error)
-                                                  : connect_sqlite(store.database, error);
+    std::unique_ptr<Connection> connection =
+        store.postgres ? connect_postgres(store.database, error) : connect_sqlite(store.database, error);
     if (connection && !connection->prepare(error))
         connection.reset();
     return connection;
@@ -59,9 +58,9 @@ std::unique_ptr<Connection> connect(const Store& store, std::string* error)
 // reconnects (a restarted PostgreSQL heals without restarting this server).
 class Lease {
 public:
-    explicit Lease(Store& store) : store_(store) {}
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
+    explicit Lease(Store &store) : store_(store) {}
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
 
     ~Lease()
     {
@@ -80,7 +79,7 @@ public:
         store_.returned.notify_all();
     }
 
-    Connection* get(std::string* error)
+    Connection *get(std::string *error)
     {
         {
             std::unique_lock lock(store_.mutex);
@@ -102,7 +101,7 @@ public:
     }
 
 private:
-    Store& store_;
+    Store &store_;
     std::unique_ptr<Connection> connection_;
 };
 
@@ -110,11 +109,11 @@ private:
 // connection was lost before anything was committed runs once more on a fresh
 // connection, so a database restart costs no failed request.
 template <typename Call>
-bool with_connection(Store& store, std::string* error, Call call)
+bool with_connection(Store &store, std::string *error, Call call)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         Lease lease(store);
-        Connection* connection = lease.get(error);
+        Connection *connection = lease.get(error);
         if (connection == nullptr)
             return false;
         if (call(*connection))
@@ -137,17 +136,17 @@ constexpr int kPostgresBatchesInFlight = 4;
 
 // Stores a batch in one transaction and gives every insert in it the
 // outcome: the batch commits or fails as a whole.
-void commit_batch(Store& store, const std::vector<PendingInsert*>& batch)
+void commit_batch(Store &store, const std::vector<PendingInsert *> &batch)
 {
-    std::vector<const InsertRequest*> requests;
+    std::vector<const InsertRequest *> requests;
     requests.reserve(batch.size());
-    for (const PendingInsert* pending : batch)
+    for (const PendingInsert *pending : batch)
         requests.push_back(pending->request);
     std::string error;
-    const bool ok = with_connection(store, &error, [&](Connection& c) {
+    const bool ok = with_connection(store, &error, [&](Connection &c) {
         return requests.size() == 1 ? c.insert(*requests.front(), &error) : c.insert_batch(requests, &error);
     });
-    for (PendingInsert* pending : batch) {
+    for (PendingInsert *pending : batch) {
         pending->ok = ok;
         if (!ok)
             pending->error = error;
@@ -156,7 +155,7 @@ void commit_batch(Store& store, const std::vector<PendingInsert*>& batch)
 
 } // namespace
 
-Store* open_store(const std::string& database, int connections, std::string* error)
+Store *open_store(const std::string &database, int connections, std::string *error)
 {
     if (database.empty()) {
         *error = "no database given";
@@ -175,8 +174,8 @@ Store* open_store(const std::string& database, int connections, std::string* err
     // The first connection creates the schema before any statement is
     // prepared against it, and proves the database can be opened at all: a
     // server that cannot store must fail at start-up, not on the first score.
-    std::unique_ptr<Connection> first = store->postgres ? connect_postgres(database, error)
-                                                        : connect_sqlite(database, error);
+    std::unique_ptr<Connection> first =
+        store->postgres ? connect_postgres(database, error) : connect_sqlite(database, error);
     if (!first || !first->create_schema(error) || !first->prepare(error))
         return nullptr;
     store->idle.push_back(std::move(first));
@@ -184,17 +183,17 @@ Store* open_store(const std::string& database, int connections, std::string* err
     return store.release();
 }
 
-void close_store(Store* store)
+void close_store(Store *store)
 {
     delete store;
 }
 
-const char* store_backend(const Store* store)
+const char *store_backend(const Store *store)
 {
     return store != nullptr && store->postgres ? "postgresql" : "sqlite";
 }
 
-bool store_insert(Store* store, const InsertRequest& request, std::string* error)
+bool store_insert(Store *store, const InsertRequest &request, std::string *error)
 {
     if (request.score > max_stored_score) {
         *error = "score out of range";
@@ -216,14 +215,15 @@ bool store_insert(Store* store, const InsertRequest& request, std::string* error
         }
         ++store->committing;
         const std::size_t taken = std::min(store->pending.size(), kMaxBatch);
-        std::vector<PendingInsert*> batch(store->pending.begin(), store->pending.begin() + static_cast<long>(taken));
+        std::vector<PendingInsert *> batch(store->pending.begin(),
+                                           store->pending.begin() + static_cast<long>(taken));
         store->pending.erase(store->pending.begin(), store->pending.begin() + static_cast<long>(taken));
-        for (PendingInsert* pending : batch)
+        for (PendingInsert *pending : batch)
             pending->taken = true;
         lock.unlock();
         commit_batch(*store, batch);
         lock.lock();
-        for (PendingInsert* pending : batch)
+        for (PendingInsert *pending : batch)
             pending->done = true;
         --store->committing;
         store->batch_done.notify_all();
@@ -233,19 +233,17 @@ bool store_insert(Store* store, const InsertRequest& request, std::string* error
     return mine.ok;
 }
 
-bool store_query(Store* store, const QueryRequest& request, std::vector<Row>* rows,
-                 std::string* error)
+bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *rows, std::string *error)
 {
-    return with_connection(*store, error, [&](Connection& c) { return c.query(request, rows, error); });
+    return with_connection(*store, error, [&](Connection &c) { return c.query(request, rows, error); });
 }
 
-bool store_list_boards(Store* store, std::vector<BoardSummary>* boards, bool* truncated,
-                       std::string* error)
+bool store_list_boards(Store *store, std::vector<BoardSummary> *boards, bool *truncated, std::string *error)
 {
     // One board more than listed tells whether the list was cut.
     std::vector<BoardSummary> found;
     if (!with_connection(*store, error,
-                         [&](Connection& c) { return c.list_boards(max_listed_boards + 1, &found, error); }))
+                         [&](Connection &c) { return c.list_boards(max_listed_boards + 1, &found, error); }))
         return false;
     *truncated = found.size() > max_listed_boards;
     if (*truncated)
@@ -254,8 +252,8 @@ bool store_list_boards(Store* store, std::vector<BoardSummary>* boards, bool* tr
     return true;
 }
 
-bool store_page(Store* store, const QueryRequest& request, std::uint64_t offset,
-                std::vector<PlacedRow>* rows, bool* more, std::string* error)
+bool store_page(Store *store, const QueryRequest &request, std::uint64_t offset, std::vector<PlacedRow> *rows,
+                bool *more, std::string *error)
 {
     if (offset > max_page_offset || request.limit < 1) {
         *error = "page out of range";
@@ -263,7 +261,7 @@ bool store_page(Store* store, const QueryRequest& request, std::uint64_t offset,
     }
     // One row more than asked tells whether a next page exists.
     std::vector<PlacedRow> found;
-    if (!with_connection(*store, error, [&](Connection& c) {
+    if (!with_connection(*store, error, [&](Connection &c) {
             return c.page(request, offset, request.limit + 1, &found, error);
         }))
         return false;
@@ -276,30 +274,30 @@ bool store_page(Store* store, const QueryRequest& request, std::uint64_t offset,
     return true;
 }
 
-bool store_shares_rate_limit(const Store* store)
+bool store_shares_rate_limit(const Store *store)
 {
     return store != nullptr && store->postgres;
 }
 
-bool store_take_token(Store* store, const std::string& client, unsigned per_minute, bool* allowed,
-                      std::string* error)
+bool store_take_token(Store *store, const std::string &client, unsigned per_minute, bool *allowed,
+                      std::string *error)
 {
     if (per_minute == 0) {
         *allowed = true;
         return true;
     }
     return with_connection(*store, error,
-                           [&](Connection& c) { return c.take_token(client, per_minute, allowed, error); });
+                           [&](Connection &c) { return c.take_token(client, per_minute, allowed, error); });
 }
 
-bool store_ping(Store* store, std::string* error)
+bool store_ping(Store *store, std::string *error)
 {
-    return with_connection(*store, error, [&](Connection& c) { return c.ping(error); });
+    return with_connection(*store, error, [&](Connection &c) { return c.ping(error); });
 }
 
-bool store_check(Store* store, std::string* error)
+bool store_check(Store *store, std::string *error)
 {
-    return with_connection(*store, error, [&](Connection& c) { return c.check(error); });
+    return with_connection(*store, error, [&](Connection &c) { return c.check(error); });
 }
 
 } // namespace leaderboard

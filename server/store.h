@@ -55,29 +55,29 @@ struct PlacedRow {
 };
 
 // Opening and closing
-Store* open_store(const std::string& database, int connections, std::string* error);
-void close_store(Store* store);                  // closes every connection; null is accepted
-const char* store_backend(const Store* store);   // "sqlite" or "postgresql"
+Store *open_store(const std::string &database, int connections, std::string *error);
+void close_store(Store *store);                // closes every connection; null is accepted
+const char *store_backend(const Store *store); // "sqlite" or "postgresql"
 
 // Scores
-bool store_insert(Store* store, const InsertRequest& request, std::string* error); // true once committed
-bool store_query(Store* store, const QueryRequest& request, std::vector<Row>* rows,
-                 std::string* error);           // ranked rows: best first, ties by submission order
+bool store_insert(Store *store, const InsertRequest &request, std::string *error); // true once committed
+bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *rows,
+                 std::string *error); // ranked rows: best first, ties by submission order
 
 // The web pages and the API
-bool store_list_boards(Store* store, std::vector<BoardSummary>* boards, bool* truncated,
-                       std::string* error); // every board (up to max_listed_boards), by name
-bool store_page(Store* store, const QueryRequest& request, std::uint64_t offset,
-                std::vector<PlacedRow>* rows, bool* more,
-                std::string* error); // request.limit rows from rank offset + 1; more: rows follow
+bool store_list_boards(Store *store, std::vector<BoardSummary> *boards, bool *truncated,
+                       std::string *error); // every board (up to max_listed_boards), by name
+bool store_page(Store *store, const QueryRequest &request, std::uint64_t offset, std::vector<PlacedRow> *rows,
+                bool *more,
+                std::string *error); // request.limit rows from rank offset + 1; more: rows follow
 
 // The rate limit shared through the database
-bool store_shares_rate_limit(const Store* store); // true: use store_take_token, not an in-memory limiter
-bool store_take_token(Store* store, const std::string& client, unsigned per_minute, bool* allowed,
-                      std::string* error); // token bucket of per_minute (> 0), bursts of per_minute
+bool store_shares_rate_limit(const Store *store); // true: use store_take_token, not an in-memory limiter
+bool store_take_token(Store *store, const std::string &client, unsigned per_minute, bool *allowed,
+                      std::string *error); // token bucket of per_minute (> 0), bursts of per_minute
 
 // Health
-bool store_ping(Store* store, std::string* error);  // the database answers a trivial query
-bool store_check(Store* store, std::string* error); // full integrity check (SQLite); ping elsewhere
+bool store_ping(Store *store, std::string *error);  // the database answers a trivial query
+bool store_check(Store *store, std::string *error); // full integrity check (SQLite); ping elsewhere
 
 } // namespace leaderboard

@@ -18,20 +18,19 @@ namespace leaderboard {
 class Connection {
 public:
     virtual ~Connection() = default;
-    virtual bool create_schema(std::string* error) = 0; // idempotent; run once per store
-    virtual bool prepare(std::string* error) = 0;       // prepares the statements below
-    virtual bool insert(const InsertRequest& request, std::string* error) = 0;
+    virtual bool create_schema(std::string *error) = 0; // idempotent; run once per store
+    virtual bool prepare(std::string *error) = 0;       // prepares the statements below
+    virtual bool insert(const InsertRequest &request, std::string *error) = 0;
     // Stores every row in one transaction, in order: all committed, or none.
-    virtual bool insert_batch(const std::vector<const InsertRequest*>& requests, std::string* error) = 0;
-    virtual bool query(const QueryRequest& request, std::vector<Row>* rows, std::string* error) = 0;
-    virtual bool list_boards(std::size_t max_boards, std::vector<BoardSummary>* boards,
-                             std::string* error) = 0; // up to max_boards, by name
-    virtual bool page(const QueryRequest& request, std::uint64_t offset, int rows,
-                      std::vector<PlacedRow>* out, std::string* error) = 0; // up to rows rows
+    virtual bool insert_batch(const std::vector<const InsertRequest *> &requests, std::string *error) = 0;
+    virtual bool query(const QueryRequest &request, std::vector<Row> *rows, std::string *error) = 0;
+    virtual bool list_boards(std::size_t max_boards, std::vector<BoardSummary> *boards,
+                             std::string *error) = 0; // up to max_boards, by name
+    virtual bool page(const QueryRequest &request, std::uint64_t offset, int rows,
+                      std::vector<PlacedRow> *out, std::string *error) = 0; // up to rows rows
     // One token from the client's bucket in the database; only backends that
     // several processes share keep one.
-    virtual bool take_token(const std::string& client, unsigned per_minute, bool* allowed,
-                            std::string* error)
+    virtual bool take_token(const std::string &client, unsigned per_minute, bool *allowed, std::string *error)
     {
         (void)client;
         (void)per_minute;
@@ -39,8 +38,8 @@ public:
         *allowed = true;
         return true;
     }
-    virtual bool ping(std::string* error) = 0;
-    virtual bool check(std::string* error) = 0;
+    virtual bool ping(std::string *error) = 0;
+    virtual bool check(std::string *error) = 0;
     virtual bool broken() const = 0; // the connection cannot be used again
     // The last call failed because the connection was lost before anything
     // was committed, so the same call may be made again on a new connection.
@@ -52,7 +51,7 @@ public:
 // 2: PostgreSQL keeps the rate limit's buckets (table rate_limits).
 constexpr int schema_version = 2;
 
-std::unique_ptr<Connection> connect_sqlite(const std::string& path, std::string* error);
-std::unique_ptr<Connection> connect_postgres(const std::string& uri, std::string* error);
+std::unique_ptr<Connection> connect_sqlite(const std::string &path, std::string *error);
+std::unique_ptr<Connection> connect_postgres(const std::string &uri, std::string *error);
 
 } // namespace leaderboard

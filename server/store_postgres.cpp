@@ -21,59 +21,55 @@ namespace {
 // Two servers starting against one empty database would race to create the
 // table; the advisory lock (an arbitrary number owned by this schema) makes
 // the second wait for the first.
-const char* const kSchemaLock = "SELECT pg_advisory_xact_lock(7487012)";
+const char *const kSchemaLock = "SELECT pg_advisory_xact_lock(7487012)";
 
-const char* const kSchema =
-    "CREATE TABLE IF NOT EXISTS scores ("
-    " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-    " game TEXT NOT NULL,"
-    " version TEXT NOT NULL,"
-    " mode TEXT NOT NULL,"
-    " option TEXT NOT NULL,"
-    " name TEXT NOT NULL,"
-    " score BIGINT NOT NULL,"
-    " extra TEXT NOT NULL,"
-    " created_at TIMESTAMPTZ NOT NULL DEFAULT now());"
-    "CREATE INDEX IF NOT EXISTS scores_rank"
-    " ON scores (game, version, mode, option, score DESC, id);"
-    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"
-    // The rate limit's token buckets, shared by every server on this
-    // database. Losing them in a crash only forgives a minute of submissions,
-    // so the table skips the write-ahead log and its updates wait for no
-    // disk flush.
-    "CREATE UNLOGGED TABLE IF NOT EXISTS rate_limits ("
-    " client TEXT PRIMARY KEY,"
-    " tokens DOUBLE PRECISION NOT NULL,"
-    " updated DOUBLE PRECISION NOT NULL);";
+const char *const kSchema = "CREATE TABLE IF NOT EXISTS scores ("
+                            " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+                            " game TEXT NOT NULL,"
+                            " version TEXT NOT NULL,"
+                            " mode TEXT NOT NULL,"
+                            " option TEXT NOT NULL,"
+                            " name TEXT NOT NULL,"
+                            " score BIGINT NOT NULL,"
+                            " extra TEXT NOT NULL,"
+                            " created_at TIMESTAMPTZ NOT NULL DEFAULT now());"
+                            "CREATE INDEX IF NOT EXISTS scores_rank"
+                            " ON scores (game, version, mode, option, score DESC, id);"
+                            "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"
+                            // The rate limit's token buckets, shared by every server on this
+                            // database. Losing them in a crash only forgives a minute of submissions,
+                            // so the table skips the write-ahead log and its updates wait for no
+                            // disk flush.
+                            "CREATE UNLOGGED TABLE IF NOT EXISTS rate_limits ("
+                            " client TEXT PRIMARY KEY,"
+                            " tokens DOUBLE PRECISION NOT NULL,"
+                            " updated DOUBLE PRECISION NOT NULL);";
 
-const char* const kInsert =
-    "INSERT INTO scores (game, version, mode, option, name, score, extra)"
-    " VALUES ($1, $2, $3, $4, $5, $6, $7)";
+const char *const kInsert = "INSERT INTO scores (game, version, mode, option, name, score, extra)"
+                            " VALUES ($1, $2, $3, $4, $5, $6, $7)";
 
-const char* const kQueryDescending =
-    "SELECT name, score, extra FROM scores"
-    " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
-    " ORDER BY score DESC, id ASC LIMIT $5";
+const char *const kQueryDescending = "SELECT name, score, extra FROM scores"
+                                     " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
+                                     " ORDER BY score DESC, id ASC LIMIT $5";
 
-const char* const kQueryAscending =
-    "SELECT name, score, extra FROM scores"
-    " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
-    " ORDER BY score ASC, id ASC LIMIT $5";
+const char *const kQueryAscending = "SELECT name, score, extra FROM scores"
+                                    " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
+                                    " ORDER BY score ASC, id ASC LIMIT $5";
 
 // The web pages: a slice of a board's ranking, with the time each row was
 // stored, and every board with its size and best score. Board names sort
 // byte by byte, as in SQLite, whatever the database's collation.
-const char* const kPageDescending =
+const char *const kPageDescending =
     "SELECT name, score, extra, floor(extract(epoch FROM created_at))::BIGINT FROM scores"
     " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
     " ORDER BY score DESC, id ASC LIMIT $5 OFFSET $6";
 
-const char* const kPageAscending =
+const char *const kPageAscending =
     "SELECT name, score, extra, floor(extract(epoch FROM created_at))::BIGINT FROM scores"
     " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
     " ORDER BY score ASC, id ASC LIMIT $5 OFFSET $6";
 
-const char* const kListBoards =
+const char *const kListBoards =
     "SELECT game, version, mode, option, count(*), max(score) FROM scores"
     " GROUP BY game, version, mode, option"
     " ORDER BY game COLLATE \"C\", version COLLATE \"C\", mode COLLATE \"C\", option COLLATE \"C\""
@@ -84,7 +80,7 @@ const char* const kListBoards =
 // of the upsert orders concurrent takers from any number of servers. No row
 // comes back when the bucket is empty; the bucket is then left as it was,
 // since its refill is computed from the last token taken.
-const char* const kTakeToken =
+const char *const kTakeToken =
     "INSERT INTO rate_limits AS r (client, tokens, updated)"
     " VALUES ($1, $2::DOUBLE PRECISION - 1, extract(epoch FROM clock_timestamp()))"
     " ON CONFLICT (client) DO UPDATE"
@@ -94,7 +90,7 @@ const char* const kTakeToken =
     " RETURNING tokens";
 
 // A bucket untouched for a minute is full again, as good as absent.
-const char* const kForgetFullBuckets =
+const char *const kForgetFullBuckets =
     "DELETE FROM rate_limits WHERE updated < extract(epoch FROM clock_timestamp()) - 60";
 constexpr auto kForgetInterval = std::chrono::seconds(60);
 std::atomic<std::int64_t> next_forget{0}; // steady-clock seconds; shared by this process's connections
@@ -103,10 +99,9 @@ class PostgresConnection final : public Connection {
 public:
     explicit PostgresConnection(std::unique_ptr<pqxx::connection> connection)
         : connection_(std::move(connection))
-    {
-    }
+    {}
 
-    bool create_schema(std::string* error) override
+    bool create_schema(std::string *error) override
     {
         return attempt(error, [&] {
             pqxx::work work(*connection_);
@@ -119,14 +114,14 @@ public:
                                          std::to_string(version) + ")");
             if (version < schema_version) {
                 work.exec("DELETE FROM schema_version");
-                work.exec("INSERT INTO schema_version (version) VALUES (" +
-                          std::to_string(schema_version) + ")");
+                work.exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(schema_version) +
+                          ")");
             }
             work.commit();
         });
     }
 
-    bool prepare(std::string* error) override
+    bool prepare(std::string *error) override
     {
         return attempt(error, [&] {
             connection_->prepare("insert_score", kInsert);
@@ -139,17 +134,17 @@ public:
         });
     }
 
-    bool insert(const InsertRequest& request, std::string* error) override
+    bool insert(const InsertRequest &request, std::string *error) override
     {
         return insert_batch({&request}, error);
     }
 
-    bool insert_batch(const std::vector<const InsertRequest*>& requests, std::string* error) override
+    bool insert_batch(const std::vector<const InsertRequest *> &requests, std::string *error) override
     {
         return attempt(error, [&] {
             pqxx::work work(*connection_);
-            for (const InsertRequest* request : requests) {
-                const Board& b = request->board;
+            for (const InsertRequest *request : requests) {
+                const Board &b = request->board;
                 work.exec_prepared("insert_score", b.game, b.version, b.mode, b.option, request->name,
                                    static_cast<long long>(request->score), request->extra);
             }
@@ -157,16 +152,15 @@ public:
         });
     }
 
-    bool query(const QueryRequest& request, std::vector<Row>* rows, std::string* error) override
+    bool query(const QueryRequest &request, std::vector<Row> *rows, std::string *error) override
     {
         std::vector<Row> result;
         const bool ok = attempt(error, [&] {
             pqxx::read_transaction work(*connection_);
-            const Board& b = request.board;
-            const pqxx::result found =
-                work.exec_prepared(request.ascend ? "top_ascending" : "top_descending", b.game,
-                                   b.version, b.mode, b.option, request.limit);
-            for (const auto& record : found)
+            const Board &b = request.board;
+            const pqxx::result found = work.exec_prepared(request.ascend ? "top_ascending" : "top_descending",
+                                                          b.game, b.version, b.mode, b.option, request.limit);
+            for (const auto &record : found)
                 read_row(record, &result.emplace_back());
             work.commit();
         });
@@ -175,15 +169,13 @@ public:
         return ok;
     }
 
-    bool list_boards(std::size_t max_boards, std::vector<BoardSummary>* boards,
-                     std::string* error) override
+    bool list_boards(std::size_t max_boards, std::vector<BoardSummary> *boards, std::string *error) override
     {
         std::vector<BoardSummary> result;
         const bool ok = attempt(error, [&] {
             pqxx::read_transaction work(*connection_);
-            const pqxx::result found =
-                work.exec_prepared("list_boards", static_cast<long long>(max_boards));
-            for (const auto& record : found) {
+            const pqxx::result found = work.exec_prepared("list_boards", static_cast<long long>(max_boards));
+            for (const auto &record : found) {
                 BoardSummary summary;
                 summary.board = Board{record[0].as<std::string>(), record[1].as<std::string>(),
                                       record[2].as<std::string>(), record[3].as<std::string>()};
@@ -198,18 +190,18 @@ public:
         return ok;
     }
 
-    bool page(const QueryRequest& request, std::uint64_t offset, int rows, std::vector<PlacedRow>* out,
-              std::string* error) override
+    bool page(const QueryRequest &request, std::uint64_t offset, int rows, std::vector<PlacedRow> *out,
+              std::string *error) override
     {
         std::vector<PlacedRow> result;
         const bool ok = attempt(error, [&] {
             pqxx::read_transaction work(*connection_);
-            const Board& b = request.board;
+            const Board &b = request.board;
             const pqxx::result found =
-                work.exec_prepared(request.ascend ? "page_ascending" : "page_descending", b.game,
-                                   b.version, b.mode, b.option, rows, static_cast<long long>(offset));
-            for (const auto& record : found) {
-                PlacedRow& placed = result.emplace_back();
+                work.exec_prepared(request.ascend ? "page_ascending" : "page_descending", b.game, b.version,
+                                   b.mode, b.option, rows, static_cast<long long>(offset));
+            for (const auto &record : found) {
+                PlacedRow &placed = result.emplace_back();
                 read_row(record, &placed.row);
                 placed.set_at = record[3].as<long long>();
             }
@@ -220,8 +212,8 @@ public:
         return ok;
     }
 
-    bool take_token(const std::string& client, unsigned per_minute, bool* allowed,
-                    std::string* error) override
+    bool take_token(const std::string &client, unsigned per_minute, bool *allowed,
+                    std::string *error) override
     {
         return attempt(error, [&] {
             // One statement on its own: a transaction that only wrote an
@@ -240,7 +232,7 @@ public:
         });
     }
 
-    bool ping(std::string* error) override
+    bool ping(std::string *error) override
     {
         return attempt(error, [&] {
             pqxx::nontransaction work(*connection_);
@@ -248,14 +240,14 @@ public:
         });
     }
 
-    bool check(std::string* error) override { return ping(error); }
+    bool check(std::string *error) override { return ping(error); }
 
     bool broken() const override { return broken_; }
     bool retry_safe() const override { return retry_safe_; }
 
 private:
     // Columns 0-2: name, score, extra.
-    static void read_row(const pqxx::row& record, Row* row)
+    static void read_row(const pqxx::row &record, Row *row)
     {
         row->name = record[0].as<std::string>();
         row->score = not_negative(record[1].as<long long>());
@@ -268,23 +260,23 @@ private:
     }
 
     template <typename Body>
-    bool attempt(std::string* error, Body body)
+    bool attempt(std::string *error, Body body)
     {
         retry_safe_ = false;
         try {
             body();
             return true;
-        } catch (const pqxx::broken_connection& e) {
+        } catch (const pqxx::broken_connection &e) {
             // Lost before COMMIT went out (a lost COMMIT is in_doubt_error).
             broken_ = true;
             retry_safe_ = true;
             *error = std::string("postgresql: connection lost: ") + e.what();
-        } catch (const pqxx::in_doubt_error& e) {
+        } catch (const pqxx::in_doubt_error &e) {
             // The commit may or may not have happened: not acknowledged, and
             // the connection is not trusted again.
             broken_ = true;
             *error = std::string("postgresql: commit in doubt: ") + e.what();
-        } catch (const std::exception& e) {
+        } catch (const std::exception &e) {
             *error = std::string("postgresql: ") + e.what();
         } catch (...) {
             *error = "postgresql: unknown error";
@@ -308,7 +300,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connection> connect_postgres(const std::string& uri, std::string* error)
+std::unique_ptr<Connection> connect_postgres(const std::string &uri, std::string *error)
 {
     try {
         auto connection = std::make_unique<pqxx::connection>(uri);
@@ -316,7 +308,7 @@ std::unique_ptr<Connection> connect_postgres(const std::string& uri, std::string
         // not reinterpret them in some other encoding.
         connection->set_client_encoding("UTF8");
         return std::make_unique<PostgresConnection>(std::move(connection));
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         std::string reason = e.what();
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
             reason.pop_back();

@@ -27,53 +27,46 @@ constexpr int kBusyTimeoutMs = 10000;
 // timeout still covers writers in other processes.
 std::mutex writer_mutex;
 
-const char* const kSchema =
-    "CREATE TABLE IF NOT EXISTS scores ("
-    " id INTEGER PRIMARY KEY,"
-    " game TEXT NOT NULL,"
-    " version TEXT NOT NULL,"
-    " mode TEXT NOT NULL,"
-    " option TEXT NOT NULL,"
-    " name TEXT NOT NULL,"
-    " score INTEGER NOT NULL,"
-    " extra TEXT NOT NULL,"
-    " created_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)));"
-    // Serves the top-N query: one board's rows in ranking order, ties by id
-    // (submission order). Ascending queries walk it backwards.
-    "CREATE INDEX IF NOT EXISTS scores_rank"
-    " ON scores (game, version, mode, option, score DESC, id);";
+const char *const kSchema = "CREATE TABLE IF NOT EXISTS scores ("
+                            " id INTEGER PRIMARY KEY,"
+                            " game TEXT NOT NULL,"
+                            " version TEXT NOT NULL,"
+                            " mode TEXT NOT NULL,"
+                            " option TEXT NOT NULL,"
+                            " name TEXT NOT NULL,"
+                            " score INTEGER NOT NULL,"
+                            " extra TEXT NOT NULL,"
+                            " created_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s','now') AS INTEGER)));"
+                            // Serves the top-N query: one board's rows in ranking order, ties by id
+                            // (submission order). Ascending queries walk it backwards.
+                            "CREATE INDEX IF NOT EXISTS scores_rank"
+                            " ON scores (game, version, mode, option, score DESC, id);";
 
-const char* const kInsert =
-    "INSERT INTO scores (game, version, mode, option, name, score, extra)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+const char *const kInsert = "INSERT INTO scores (game, version, mode, option, name, score, extra)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 
-const char* const kQueryDescending =
-    "SELECT name, score, extra FROM scores"
-    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
-    " ORDER BY score DESC, id ASC LIMIT ?5";
+const char *const kQueryDescending = "SELECT name, score, extra FROM scores"
+                                     " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
+                                     " ORDER BY score DESC, id ASC LIMIT ?5";
 
-const char* const kQueryAscending =
-    "SELECT name, score, extra FROM scores"
-    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
-    " ORDER BY score ASC, id ASC LIMIT ?5";
+const char *const kQueryAscending = "SELECT name, score, extra FROM scores"
+                                    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
+                                    " ORDER BY score ASC, id ASC LIMIT ?5";
 
 // The web pages: a slice of a board's ranking, with the time each row was
 // stored, and every board with its size and best score. The ranking is the
 // one of the two queries above.
-const char* const kPageDescending =
-    "SELECT name, score, extra, created_at FROM scores"
-    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
-    " ORDER BY score DESC, id ASC LIMIT ?5 OFFSET ?6";
+const char *const kPageDescending = "SELECT name, score, extra, created_at FROM scores"
+                                    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
+                                    " ORDER BY score DESC, id ASC LIMIT ?5 OFFSET ?6";
 
-const char* const kPageAscending =
-    "SELECT name, score, extra, created_at FROM scores"
-    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
-    " ORDER BY score ASC, id ASC LIMIT ?5 OFFSET ?6";
+const char *const kPageAscending = "SELECT name, score, extra, created_at FROM scores"
+                                   " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
+                                   " ORDER BY score ASC, id ASC LIMIT ?5 OFFSET ?6";
 
-const char* const kListBoards =
-    "SELECT game, version, mode, option, count(*), max(score) FROM scores"
-    " GROUP BY game, version, mode, option"
-    " ORDER BY game, version, mode, option LIMIT ?1";
+const char *const kListBoards = "SELECT game, version, mode, option, count(*), max(score) FROM scores"
+                                " GROUP BY game, version, mode, option"
+                                " ORDER BY game, version, mode, option LIMIT ?1";
 
 using Database = r7f_owned<sqlite3, sqlite3_close_v2>;
 using Statement = r7f_owned<sqlite3_stmt, sqlite3_finalize>;
@@ -82,9 +75,9 @@ using Statement = r7f_owned<sqlite3_stmt, sqlite3_finalize>;
 // so no read transaction stays open and pins the log.
 class StatementUse {
 public:
-    explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
-    StatementUse(const StatementUse&) = delete;
-    StatementUse& operator=(const StatementUse&) = delete;
+    explicit StatementUse(sqlite3_stmt *statement) : statement_(statement) {}
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
     ~StatementUse()
     {
         sqlite3_reset(statement_);
@@ -92,14 +85,14 @@ public:
     }
 
 private:
-    sqlite3_stmt* statement_;
+    sqlite3_stmt *statement_;
 };
 
 class SqliteConnection final : public Connection {
 public:
     explicit SqliteConnection(Database db) : db_(std::move(db)) {}
 
-    bool create_schema(std::string* error) override
+    bool create_schema(std::string *error) override
     {
         int version = 0;
         if (!read_int("PRAGMA user_version", &version, error))
@@ -112,29 +105,28 @@ public:
                exec(("PRAGMA user_version = " + std::to_string(schema_version)).c_str(), error);
     }
 
-    bool prepare(std::string* error) override
+    bool prepare(std::string *error) override
     {
-        return prepare_one(kInsert, &insert_, error) &&
-               prepare_one(kQueryDescending, &descending_, error) &&
+        return prepare_one(kInsert, &insert_, error) && prepare_one(kQueryDescending, &descending_, error) &&
                prepare_one(kQueryAscending, &ascending_, error) &&
                prepare_one(kPageDescending, &page_descending_, error) &&
                prepare_one(kPageAscending, &page_ascending_, error) &&
                prepare_one(kListBoards, &list_boards_, error);
     }
 
-    bool insert(const InsertRequest& request, std::string* error) override
+    bool insert(const InsertRequest &request, std::string *error) override
     {
         std::lock_guard writer(writer_mutex);
         return insert_row(request, error);
     }
 
     // One commit, and so one sync of the log, for the whole batch.
-    bool insert_batch(const std::vector<const InsertRequest*>& requests, std::string* error) override
+    bool insert_batch(const std::vector<const InsertRequest *> &requests, std::string *error) override
     {
         std::lock_guard writer(writer_mutex);
         if (!exec("BEGIN IMMEDIATE", error))
             return false;
-        for (const InsertRequest* request : requests) {
+        for (const InsertRequest *request : requests) {
             if (!insert_row(*request, error)) {
                 std::string ignored;
                 exec("ROLLBACK", &ignored);
@@ -148,52 +140,52 @@ public:
         return false;
     }
 
-    bool query(const QueryRequest& request, std::vector<Row>* rows, std::string* error) override
+    bool query(const QueryRequest &request, std::vector<Row> *rows, std::string *error) override
     {
-        sqlite3_stmt* statement = request.ascend ? ascending_.get() : descending_.get();
+        sqlite3_stmt *statement = request.ascend ? ascending_.get() : descending_.get();
         StatementUse use(statement);
         if (!bind_board(statement, request.board, error) ||
             !succeeded(sqlite3_bind_int(statement, 5, request.limit), error))
             return false;
-        return collect(statement, rows, error, [](sqlite3_stmt* s, Row* row) { read_row(s, row); });
+        return collect(statement, rows, error, [](sqlite3_stmt *s, Row *row) { read_row(s, row); });
     }
 
-    bool list_boards(std::size_t max_boards, std::vector<BoardSummary>* boards,
-                     std::string* error) override
+    bool list_boards(std::size_t max_boards, std::vector<BoardSummary> *boards, std::string *error) override
     {
-        sqlite3_stmt* statement = list_boards_.get();
+        sqlite3_stmt *statement = list_boards_.get();
         StatementUse use(statement);
         if (!succeeded(sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(max_boards)), error))
             return false;
-        return collect(statement, boards, error, [](sqlite3_stmt* s, BoardSummary* summary) {
-            summary->board = Board{column_text(s, 0), column_text(s, 1), column_text(s, 2), column_text(s, 3)};
+        return collect(statement, boards, error, [](sqlite3_stmt *s, BoardSummary *summary) {
+            summary->board =
+                Board{column_text(s, 0), column_text(s, 1), column_text(s, 2), column_text(s, 3)};
             summary->scores = not_negative(sqlite3_column_int64(s, 4));
             summary->best = not_negative(sqlite3_column_int64(s, 5));
         });
     }
 
-    bool page(const QueryRequest& request, std::uint64_t offset, int rows, std::vector<PlacedRow>* out,
-              std::string* error) override
+    bool page(const QueryRequest &request, std::uint64_t offset, int rows, std::vector<PlacedRow> *out,
+              std::string *error) override
     {
-        sqlite3_stmt* statement = request.ascend ? page_ascending_.get() : page_descending_.get();
+        sqlite3_stmt *statement = request.ascend ? page_ascending_.get() : page_descending_.get();
         StatementUse use(statement);
         if (!bind_board(statement, request.board, error) ||
             !succeeded(sqlite3_bind_int(statement, 5, rows), error) ||
             !succeeded(sqlite3_bind_int64(statement, 6, static_cast<sqlite3_int64>(offset)), error))
             return false;
-        return collect(statement, out, error, [](sqlite3_stmt* s, PlacedRow* placed) {
+        return collect(statement, out, error, [](sqlite3_stmt *s, PlacedRow *placed) {
             read_row(s, &placed->row);
             placed->set_at = sqlite3_column_int64(s, 3);
         });
     }
 
-    bool ping(std::string* error) override
+    bool ping(std::string *error) override
     {
         int value = 0;
         return read_int("SELECT 1", &value, error);
     }
 
-    bool check(std::string* error) override
+    bool check(std::string *error) override
     {
         std::string verdict;
         if (!read_text("PRAGMA integrity_check", &verdict, error))
@@ -207,7 +199,7 @@ public:
 
     bool broken() const override { return false; }
 
-    bool configure(std::string* error)
+    bool configure(std::string *error)
     {
         // The journal mode is a property of the file; asking for WAL on a
         // file that is not a database is also where such a file is caught.
@@ -224,16 +216,18 @@ public:
 
 private:
     // The caller holds writer_mutex.
-    bool insert_row(const InsertRequest& request, std::string* error)
+    bool insert_row(const InsertRequest &request, std::string *error)
     {
-        sqlite3_stmt* statement = insert_.get();
+        sqlite3_stmt *statement = insert_.get();
         StatementUse use(statement);
         return bind_board(statement, request.board, error) && bind_text(statement, 5, request.name, error) &&
-               succeeded(sqlite3_bind_int64(statement, 6, static_cast<sqlite3_int64>(request.score)), error) &&
-               bind_text(statement, 7, request.extra, error) && succeeded(sqlite3_step(statement), error, SQLITE_DONE);
+               succeeded(sqlite3_bind_int64(statement, 6, static_cast<sqlite3_int64>(request.score)),
+                         error) &&
+               bind_text(statement, 7, request.extra, error) &&
+               succeeded(sqlite3_step(statement), error, SQLITE_DONE);
     }
 
-    bool succeeded(int status, std::string* error, int expected = SQLITE_OK)
+    bool succeeded(int status, std::string *error, int expected = SQLITE_OK)
     {
         if (status == expected)
             return true;
@@ -241,9 +235,9 @@ private:
         return false;
     }
 
-    bool exec(const char* sql, std::string* error)
+    bool exec(const char *sql, std::string *error)
     {
-        char* message = nullptr;
+        char *message = nullptr;
         if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &message) == SQLITE_OK)
             return true;
         *error = std::string("sqlite: ") + (message != nullptr ? message : "unknown error");
@@ -251,18 +245,18 @@ private:
         return false;
     }
 
-    bool prepare_one(const char* sql, Statement* out, std::string* error)
+    bool prepare_one(const char *sql, Statement *out, std::string *error)
     {
-        sqlite3_stmt* statement = nullptr;
+        sqlite3_stmt *statement = nullptr;
         if (!succeeded(sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
-                   error))
+                       error))
             return false;
         out->reset(statement);
         return true;
     }
 
     // Runs a one-row statement and returns its first column as text.
-    bool read_text(const char* sql, std::string* out, std::string* error)
+    bool read_text(const char *sql, std::string *out, std::string *error)
     {
         Statement statement;
         if (!prepare_one(sql, &statement, error))
@@ -274,7 +268,7 @@ private:
         return true;
     }
 
-    bool read_int(const char* sql, int* out, std::string* error)
+    bool read_int(const char *sql, int *out, std::string *error)
     {
         std::string text;
         if (!read_text(sql, &text, error))
@@ -283,26 +277,24 @@ private:
         return true;
     }
 
-    bool bind_text(sqlite3_stmt* statement, int index, const std::string& text, std::string* error)
+    bool bind_text(sqlite3_stmt *statement, int index, const std::string &text, std::string *error)
     {
         // The request outlives the statement's use, so no copy is needed.
-        return succeeded(sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
-                                       SQLITE_STATIC),
-                     error);
+        return succeeded(
+            sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC),
+            error);
     }
 
-    bool bind_board(sqlite3_stmt* statement, const Board& board, std::string* error)
+    bool bind_board(sqlite3_stmt *statement, const Board &board, std::string *error)
     {
-        return bind_text(statement, 1, board.game, error) &&
-               bind_text(statement, 2, board.version, error) &&
-               bind_text(statement, 3, board.mode, error) &&
-               bind_text(statement, 4, board.option, error);
+        return bind_text(statement, 1, board.game, error) && bind_text(statement, 2, board.version, error) &&
+               bind_text(statement, 3, board.mode, error) && bind_text(statement, 4, board.option, error);
     }
 
     // Steps through a statement's rows, reading each into a new element; the
     // result replaces *out only when every row was read.
     template <typename Item, typename Read>
-    bool collect(sqlite3_stmt* statement, std::vector<Item>* out, std::string* error, Read read)
+    bool collect(sqlite3_stmt *statement, std::vector<Item> *out, std::string *error, Read read)
     {
         std::vector<Item> result;
         for (;;) {
@@ -318,7 +310,7 @@ private:
     }
 
     // Columns 0-2: name, score, extra.
-    static void read_row(sqlite3_stmt* statement, Row* row)
+    static void read_row(sqlite3_stmt *statement, Row *row)
     {
         row->name = column_text(statement, 0);
         row->score = not_negative(sqlite3_column_int64(statement, 1));
@@ -330,9 +322,9 @@ private:
         return value < 0 ? 0 : static_cast<std::uint64_t>(value);
     }
 
-    static std::string column_text(sqlite3_stmt* statement, int column)
+    static std::string column_text(sqlite3_stmt *statement, int column)
     {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
         const int length = sqlite3_column_bytes(statement, column);
         return text != nullptr && length > 0 ? std::string(text, static_cast<std::size_t>(length))
                                              : std::string();
@@ -349,16 +341,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connection> connect_sqlite(const std::string& path, std::string* error)
+std::unique_ptr<Connection> connect_sqlite(const std::string &path, std::string *error)
 {
-    sqlite3* raw = nullptr;
+    sqlite3 *raw = nullptr;
     // NOMUTEX: the store lends a connection to one thread at a time.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int status = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     Database db(raw);
     if (status != SQLITE_OK) {
-        *error = "cannot open SQLite database '" + path + "': " +
-                 (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(status));
+        *error = "cannot open SQLite database '" + path +
+                 "': " + (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(status));
         return nullptr;
     }
     sqlite3_extended_result_codes(db.get(), 1);

@@ -12,24 +12,24 @@ namespace leaderboard {
 
 namespace {
 
-constexpr const char* kHtmlType = "text/html; charset=utf-8";
-constexpr const char* kCssType = "text/css; charset=utf-8";
-constexpr const char* kJsonType = "application/json";
+constexpr const char *kHtmlType = "text/html; charset=utf-8";
+constexpr const char *kCssType = "text/css; charset=utf-8";
+constexpr const char *kJsonType = "application/json";
 
 // Nothing but the stylesheet may load, nothing may run, and no page may be
 // framed: a name that slipped through escaping still could not act.
-constexpr const char* kPagePolicy =
+constexpr const char *kPagePolicy =
     "default-src 'none'; style-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-constexpr const char* kDataPolicy = "default-src 'none'; frame-ancestors 'none'";
+constexpr const char *kDataPolicy = "default-src 'none'; frame-ancestors 'none'";
 // Rankings change with every score; the stylesheet only with the server.
-constexpr const char* kFreshOnly = "no-cache";
-constexpr const char* kStylesheetCache = "public, max-age=3600";
-constexpr const char* kUnavailable = "the leaderboard is unavailable, try again later";
+constexpr const char *kFreshOnly = "no-cache";
+constexpr const char *kStylesheetCache = "public, max-age=3600";
+constexpr const char *kUnavailable = "the leaderboard is unavailable, try again later";
 
 enum class Kind { page, api };
 
-WebAnswer make_answer(int status, const char* content_type, std::string body, const char* policy,
-                      const char* cache)
+WebAnswer make_answer(int status, const char *content_type, std::string body, const char *policy,
+                      const char *cache)
 {
     WebAnswer answer;
     answer.status = status;
@@ -52,15 +52,15 @@ WebAnswer data(int status, std::string body)
     return make_answer(status, kJsonType, std::move(body), kDataPolicy, kFreshOnly);
 }
 
-WebAnswer refuse(Kind kind, int status, const std::string& reason)
+WebAnswer refuse(Kind kind, int status, const std::string &reason)
 {
-    WebAnswer answer = kind == Kind::api ? data(status, api_error(reason))
-                                         : page(status, render_error_page(status, reason));
+    WebAnswer answer =
+        kind == Kind::api ? data(status, api_error(reason)) : page(status, render_error_page(status, reason));
     answer.reason = reason;
     return answer;
 }
 
-WebAnswer unavailable(Kind kind, const std::string& error)
+WebAnswer unavailable(Kind kind, const std::string &error)
 {
     log_line(LogLevel::error, "web query failed: " + error);
     return refuse(kind, 503, kUnavailable);
@@ -68,7 +68,7 @@ WebAnswer unavailable(Kind kind, const std::string& error)
 
 // "offset": absent means 0; otherwise once, digits only, up to the deepest
 // page the store serves.
-bool read_offset(const Arguments& arguments, std::uint64_t* offset, std::string* reason)
+bool read_offset(const Arguments &arguments, std::uint64_t *offset, std::string *reason)
 {
     *offset = 0;
     const auto count = arguments.count("offset");
@@ -87,9 +87,9 @@ bool read_offset(const Arguments& arguments, std::uint64_t* offset, std::string*
 
 // Copies the named arguments, every occurrence, so that the protocol's own
 // checks (and its refusal of repeated arguments) apply unchanged.
-void copy_arguments(const Arguments& from, std::initializer_list<const char*> names, Arguments* to)
+void copy_arguments(const Arguments &from, std::initializer_list<const char *> names, Arguments *to)
 {
-    for (const char* name : names) {
+    for (const char *name : names) {
         const auto [first, last] = from.equal_range(name);
         for (auto it = first; it != last; ++it)
             to->emplace(it->first, it->second);
@@ -97,9 +97,9 @@ void copy_arguments(const Arguments& from, std::initializer_list<const char*> na
 }
 
 // /api/v1/boards/G/V/M/O: exactly four percent-encoded segments.
-bool read_board_path(std::string_view rest, Arguments* arguments)
+bool read_board_path(std::string_view rest, Arguments *arguments)
 {
-    static constexpr const char* kNames[] = {"game", "version", "mode", "option"};
+    static constexpr const char *kNames[] = {"game", "version", "mode", "option"};
     for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t slash = rest.find('/');
         if ((slash == std::string_view::npos) != (i == 3))
@@ -113,7 +113,7 @@ bool read_board_path(std::string_view rest, Arguments* arguments)
     return true;
 }
 
-WebAnswer board_list(Store* store, Kind kind)
+WebAnswer board_list(Store *store, Kind kind)
 {
     std::vector<BoardSummary> boards;
     bool truncated = false;
@@ -124,7 +124,7 @@ WebAnswer board_list(Store* store, Kind kind)
                              : page(200, render_board_list(boards, truncated));
 }
 
-WebAnswer board_page(Store* store, const Limits& limits, const Arguments& arguments)
+WebAnswer board_page(Store *store, const Limits &limits, const Arguments &arguments)
 {
     Arguments board_arguments;
     copy_arguments(arguments, {"game", "version", "mode", "option"}, &board_arguments);
@@ -140,13 +140,14 @@ WebAnswer board_page(Store* store, const Limits& limits, const Arguments& argume
     if (!store_page(store, request, shown.offset, &shown.rows, &shown.more, &error))
         return unavailable(Kind::page, error);
     if (shown.rows.empty())
-        return refuse(Kind::page, 404, shown.offset == 0 ? "no scores on this board" : "no scores this far down");
+        return refuse(Kind::page, 404,
+                      shown.offset == 0 ? "no scores on this board" : "no scores this far down");
     shown.board = request.board;
     shown.page_rows = kWebPageRows;
     return page(200, render_board_page(shown));
 }
 
-WebAnswer api_board(Store* store, const Limits& limits, std::string_view rest, const Arguments& arguments)
+WebAnswer api_board(Store *store, const Limits &limits, std::string_view rest, const Arguments &arguments)
 {
     Arguments query_arguments;
     if (!read_board_path(rest, &query_arguments))
@@ -168,7 +169,7 @@ WebAnswer api_board(Store* store, const Limits& limits, std::string_view rest, c
 
 } // namespace
 
-WebAnswer web_answer(Store* store, const Limits& limits, const WebRequest& request)
+WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &request)
 {
     const std::string_view path = request.path;
     const Kind kind = path.rfind("/api", 0) == 0 ? Kind::api : Kind::page;

@@ -31,7 +31,7 @@
 namespace leaderboard {
 
 // The paths web_answer serves, as a regular expression over the whole path.
-constexpr const char* kWebPathPattern = R"(/|/style\.css|/board|/api(/.*)?)";
+constexpr const char *kWebPathPattern = R"(/|/style\.css|/board|/api(/.*)?)";
 // Rows on one page of a board.
 constexpr int kWebPageRows = 100;
 
@@ -49,6 +49,6 @@ struct WebAnswer {
     std::string reason; // why the request was refused, for the request log
 };
 
-WebAnswer web_answer(Store* store, const Limits& limits, const WebRequest& request);
+WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &request);
 
 } // namespace leaderboard

@@ -9,7 +9,7 @@ namespace leaderboard {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr const char* kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+constexpr const char *kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
 int hex_value(char c)
 {
@@ -28,7 +28,7 @@ bool is_unreserved(unsigned char c)
            c == '.' || c == '_' || c == '~';
 }
 
-std::string format_time(std::int64_t seconds, const char* pattern)
+std::string format_time(std::int64_t seconds, const char *pattern)
 {
     const auto value = static_cast<std::time_t>(seconds);
     std::tm parts{};
@@ -47,11 +47,21 @@ std::string escape_html(std::string_view text)
     out.reserve(text.size() + text.size() / 8);
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 out += kReplacement;
@@ -79,7 +89,7 @@ std::string percent_encode(std::string_view text)
     return out;
 }
 
-bool percent_decode(std::string_view text, std::string* out)
+bool percent_decode(std::string_view text, std::string *out)
 {
     std::string decoded;
     decoded.reserve(text.size());
@@ -109,12 +119,12 @@ std::string format_short_time(std::int64_t seconds)
     return format_time(seconds, "%Y-%m-%d %H:%M");
 }
 
-bool board_encodes_scores(const Board& board)
+bool board_encodes_scores(const Board &board)
 {
     return board.game == QUIB_LEADERBOARD_GAME;
 }
 
-std::uint64_t shown_score(const Board& board, std::uint64_t score)
+std::uint64_t shown_score(const Board &board, std::uint64_t score)
 {
     if (!board_encodes_scores(board))
         return score;

@@ -22,7 +22,7 @@ std::string escape_html(std::string_view text);
 // one URL path segment or query value whatever the text holds.
 std::string percent_encode(std::string_view text);
 // %XX back to bytes; false for a '%' not followed by two hexadecimal digits.
-bool percent_decode(std::string_view text, std::string* out);
+bool percent_decode(std::string_view text, std::string *out);
 
 // A time in seconds since 1970-01-01 UTC: "2026-12-15T13:17:05Z" (ISO 8601)
 // and "2026-12-15 13:17" (for people; the pages say UTC). Empty when the time
@@ -33,7 +33,7 @@ std::string format_short_time(std::int64_t seconds);
 // Scores as the board's game shows them. The game "vantle" sends
 // E = points * M + A and shows (E - A) / M; a score below A, which it never
 // sends, shows as 0 points. Other games show their scores as stored.
-bool board_encodes_scores(const Board& board);
-std::uint64_t shown_score(const Board& board, std::uint64_t score);
+bool board_encodes_scores(const Board &board);
+std::uint64_t shown_score(const Board &board, std::uint64_t score);
 
 } // namespace leaderboard

@@ -16,9 +16,8 @@ TEST(BoardClock, TextColourAndPlacementFollowTheTicksLeft)
         float x;
     };
     const Case cases[] = {
-        {1200, "20", false, 592}, {1141, "20", false, 592}, {1140, "19", false, 592},
-        {301, " 6", false, 592},  {300, " 5", true, 596},   {241, " 5", true, 596},
-        {60, " 1", true, 596},    {1, " 1", true, 596},
+        {1200, "20", false, 592}, {1141, "20", false, 592}, {1140, "19", false, 592}, {301, " 6", false, 592},
+        {300, " 5", true, 596},   {241, " 5", true, 596},   {60, " 1", true, 596},    {1, " 1", true, 596},
     };
     for (const Case &c : cases) {
         const QUIB_BOARD_CLOCK clock = quib_board_clock(c.clock);

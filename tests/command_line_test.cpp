@@ -12,18 +12,16 @@
 
 namespace {
 
-struct file_closer
-{
-    void operator()(FILE * f) const { std::fclose(f); }
+struct file_closer {
+    void operator()(FILE *f) const { std::fclose(f); }
 };
 using file_ptr = std::unique_ptr<FILE, file_closer>;
 
-std::string contents(FILE * f)
+std::string contents(FILE *f)
 {
     std::string text;
     std::rewind(f);
-    for(int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f))
-    {
+    for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) {
         text += static_cast<char>(ch);
     }
     return text;
@@ -32,8 +30,7 @@ std::string contents(FILE * f)
 TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest)
 {
     const std::string usage_error_start = "vantle: unexpected argument '";
-    struct Case
-    {
+    struct Case {
         std::vector<const char *> argv;
         bool answered;
         int status;
@@ -46,25 +43,31 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest)
         {{"vantle", "--version"}, true, 0, "vantle " VANTLE_VERSION "\n", ""},
         {{"vantle", "-v"}, true, QUIB_EXIT_USAGE, "", usage_error_start + "-v'\nTry 'vantle --help'.\n"},
         {{"vantle", "play"}, true, QUIB_EXIT_USAGE, "", usage_error_start + "play'\nTry 'vantle --help'.\n"},
-        {{"vantle", "--version", "--help"}, true, QUIB_EXIT_USAGE, "", usage_error_start + "--help'\nTry 'vantle --help'.\n"},
-        {{"vantle", "--fullscreen", "--help"}, true, QUIB_EXIT_USAGE, "", usage_error_start + "--fullscreen'\nTry 'vantle --help'.\n"},
+        {{"vantle", "--version", "--help"},
+         true,
+         QUIB_EXIT_USAGE,
+         "",
+         usage_error_start + "--help'\nTry 'vantle --help'.\n"},
+        {{"vantle", "--fullscreen", "--help"},
+         true,
+         QUIB_EXIT_USAGE,
+         "",
+         usage_error_start + "--fullscreen'\nTry 'vantle --help'.\n"},
         {{"vantle", ""}, true, QUIB_EXIT_USAGE, "", usage_error_start + "'\nTry 'vantle --help'.\n"},
     };
-    for(const Case & c : cases)
-    {
+    for (const Case &c : cases) {
         std::string shown;
-        for(const char * arg : c.argv)
-        {
+        for (const char *arg : c.argv) {
             shown += std::string("'") + arg + "' ";
         }
         file_ptr out(std::tmpfile());
         file_ptr err(std::tmpfile());
         ASSERT_TRUE(out && err);
         int status = -1;
-        const bool answered = quib_answer_command_line(static_cast<int>(c.argv.size()), c.argv.data(), out.get(), err.get(), &status);
+        const bool answered = quib_answer_command_line(static_cast<int>(c.argv.size()), c.argv.data(),
+                                                       out.get(), err.get(), &status);
         EXPECT_EQ(answered, c.answered) << "input: " << shown;
-        if(c.answered)
-        {
+        if (c.answered) {
             EXPECT_EQ(status, c.status) << "input: " << shown;
         }
         EXPECT_EQ(contents(out.get()), c.out) << "input: " << shown;
@@ -75,8 +78,7 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest)
 TEST(CommandLine, UsageNamesEveryOption)
 {
     const std::string usage = quib_usage_text();
-    for(const char * word : {"Usage: vantle", "--help", "--version", "VANTLE_LEADERBOARD_URL"})
-    {
+    for (const char *word : {"Usage: vantle", "--help", "--version", "VANTLE_LEADERBOARD_URL"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << "missing: " << word;
     }
 }

@@ -22,15 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using bytes = std::vector<unsigned char>;
 
-struct dictionary_deleter
-{
-    void operator()(QUIB_DICTIONARY * d) const { quib_destroy_dictionary(d); }
+struct dictionary_deleter {
+    void operator()(QUIB_DICTIONARY *d) const { quib_destroy_dictionary(d); }
 };
 using dictionary_ptr = std::unique_ptr<QUIB_DICTIONARY, dictionary_deleter>;
 
 // A fresh directory per test, removed afterwards.
-class DictionaryFiles : public ::testing::Test
-{
+class DictionaryFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -40,38 +38,37 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::string path(const std::string & name) const { return (dir / name).string(); }
+    std::string path(const std::string &name) const { return (dir / name).string(); }
 
     fs::path dir;
 };
 
-void write_file(const std::string & path, const bytes & data)
+void write_file(const std::string &path, const bytes &data)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-void write_text(const std::string & path, const std::string & text)
+void write_text(const std::string &path, const std::string &text)
 {
     write_file(path, bytes(text.begin(), text.end()));
 }
 
-bytes read_file(const std::string & path)
+bytes read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void append_int32(bytes & out, std::int32_t value)
+void append_int32(bytes &out, std::int32_t value)
 {
     std::uint32_t u = static_cast<std::uint32_t>(value);
-    for(int shift = 0; shift < 32; shift += 8)
-    {
+    for (int shift = 0; shift < 32; shift += 8) {
         out.push_back(static_cast<unsigned char>(u >> shift));
     }
 }
 
-bytes header(const char * magic, std::int32_t count)
+bytes header(const char *magic, std::int32_t count)
 {
     bytes out(magic, magic + 6);
     append_int32(out, count);
@@ -79,11 +76,10 @@ bytes header(const char * magic, std::int32_t count)
 }
 
 // One word record as stored in a word file: 5 letters and the terminator, shifted.
-bytes stored_record(const std::string & word)
+bytes stored_record(const std::string &word)
 {
     bytes out;
-    for(int b = 0; b < QUIB_WORD_SIZE; b++)
-    {
+    for (int b = 0; b < QUIB_WORD_SIZE; b++) {
         unsigned char c = b < static_cast<int>(word.size()) ? static_cast<unsigned char>(word[b]) : 0;
         out.push_back(static_cast<unsigned char>(c + QUIB_DICTIONARY_WORD_OFFSET));
     }
@@ -93,11 +89,10 @@ bytes stored_record(const std::string & word)
 const char dictionary_magic[] = "QDICT";
 const char state_magic[] = "QDCFG";
 
-bytes word_file(const std::vector<std::string> & words, const bytes & selectable)
+bytes word_file(const std::vector<std::string> &words, const bytes &selectable)
 {
     bytes out = header(dictionary_magic, static_cast<std::int32_t>(words.size()));
-    for(const std::string & w : words)
-    {
+    for (const std::string &w : words) {
         bytes r = stored_record(w);
         out.insert(out.end(), r.begin(), r.end());
     }
@@ -105,43 +100,38 @@ bytes word_file(const std::vector<std::string> & words, const bytes & selectable
     return out;
 }
 
-struct entry
-{
-    const char * word;
+struct entry {
+    const char *word;
     bool selectable;
 };
 
-dictionary_ptr make_dictionary(const std::vector<entry> & entries)
+dictionary_ptr make_dictionary(const std::vector<entry> &entries)
 {
     dictionary_ptr d(quib_create_dictionary());
-    for(const entry & e : entries)
-    {
+    for (const entry &e : entries) {
         EXPECT_GE(quib_dictionary_add_word(d.get(), e.word, e.selectable), 0) << "word: " << e.word;
     }
     return d;
 }
 
-std::vector<std::string> words_of(const QUIB_DICTIONARY * d)
+std::vector<std::string> words_of(const QUIB_DICTIONARY *d)
 {
     std::vector<std::string> out;
-    for(int i = 0; i < d->count; i++)
-    {
+    for (int i = 0; i < d->count; i++) {
         out.emplace_back(d->word[i]);
     }
     return out;
 }
 
-bytes flags_of(const unsigned char * flags, int count)
+bytes flags_of(const unsigned char *flags, int count)
 {
     return bytes(flags, flags + count);
 }
 
-bool no_temporary_files_left(const fs::path & dir)
+bool no_temporary_files_left(const fs::path &dir)
 {
-    for(const auto & e : fs::directory_iterator(dir))
-    {
-        if(e.path().filename().string().find(".tmp") != std::string::npos)
-        {
+    for (const auto &e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().find(".tmp") != std::string::npos) {
             return false;
         }
     }
@@ -169,8 +159,7 @@ TEST_F(DictionaryFiles, WordFileHasTheDocumentedLayoutAndRoundTrips)
 TEST_F(DictionaryFiles, OlderWordFileLoadsBothFlagArraysAndConvertsToTheCurrentLayout)
 {
     bytes old = header(dictionary_magic, 3);
-    for(const char * w : {"PLAYS", "WATER", "WORDS"})
-    {
+    for (const char *w : {"PLAYS", "WATER", "WORDS"}) {
         bytes r = stored_record(w);
         old.insert(old.end(), r.begin(), r.end());
     }
@@ -199,7 +188,8 @@ TEST_F(DictionaryFiles, StateFileHasTheDocumentedLayoutAndRestoresUsedFlags)
     EXPECT_EQ(read_file(path("state")), want);
     EXPECT_TRUE(no_temporary_files_left(dir));
 
-    dictionary_ptr fresh = make_dictionary({{"AAAAA", true}, {"BBBBB", true}, {"CCCCC", false}, {"DDDDD", true}});
+    dictionary_ptr fresh =
+        make_dictionary({{"AAAAA", true}, {"BBBBB", true}, {"CCCCC", false}, {"DDDDD", true}});
     ASSERT_TRUE(quib_load_dictionary_config(fresh.get(), path("state").c_str()));
     EXPECT_EQ(flags_of(fresh->used, 4), (bytes{0, 1, 0, 0}));
     // The selectable words not yet used, in word order.
@@ -256,7 +246,16 @@ bytes cut(bytes b, std::size_t drop)
 TEST_F(DictionaryFiles, WordsNoOneCanTypeAreSkippedWithTheirFlags)
 {
     const std::vector<std::string> records = {
-        "WATER", "water", "W4TER", "WA\x01" "ER", std::string("WA\0ER", 5), "WA ER", "\xc9TERS", "PLAYS", "WORDS",
+        "WATER",
+        "water",
+        "W4TER",
+        "WA\x01"
+        "ER",
+        std::string("WA\0ER", 5),
+        "WA ER",
+        "\xc9TERS",
+        "PLAYS",
+        "WORDS",
     };
     const bytes selectable = {1, 1, 1, 1, 1, 1, 1, 0, 1};
     const bytes used = {0, 1, 1, 1, 1, 1, 1, 1, 0};
@@ -265,16 +264,14 @@ TEST_F(DictionaryFiles, WordsNoOneCanTypeAreSkippedWithTheirFlags)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(words_of(d.get()), (std::vector<std::string>{"WATER", "PLAYS", "WORDS"}));
     EXPECT_EQ(flags_of(d->selectable, d->count), (bytes{1, 0, 1}));
-    for(int draw = 0; draw < 10; draw++)
-    {
+    for (int draw = 0; draw < 10; draw++) {
         const int index = quib_dictionary_choose_word(d.get());
         ASSERT_TRUE(index == 0 || index == 2) << "drew " << index;
     }
 
     // The older layout: the used flags go with their words too.
     bytes old = header(dictionary_magic, static_cast<std::int32_t>(records.size()));
-    for(const std::string & w : records)
-    {
+    for (const std::string &w : records) {
         bytes r = stored_record(w);
         old.insert(old.end(), r.begin(), r.end());
     }
@@ -302,14 +299,12 @@ TEST_F(DictionaryFiles, MalformedWordFilesAreRefused)
     bytes bad_sixth_magic_byte = good;
     bad_sixth_magic_byte[5] = 1;
     bytes records_then_truncated = header(dictionary_magic, 3);
-    for(const char * w : {"WATER", "WORDS"})
-    {
+    for (const char *w : {"WATER", "WORDS"}) {
         bytes r = stored_record(w);
         records_then_truncated.insert(records_then_truncated.end(), r.begin(), r.end());
     }
-    struct
-    {
-        const char * name;
+    struct {
+        const char *name;
         bytes file;
     } cases[] = {
         {"empty file", {}},
@@ -329,8 +324,7 @@ TEST_F(DictionaryFiles, MalformedWordFilesAreRefused)
         {"selectable flags cut short", cut(good, 1)},
         {"record without terminator", bad_terminator},
     };
-    for(const auto & c : cases)
-    {
+    for (const auto &c : cases) {
         write_file(path("bad"), c.file);
         dictionary_ptr d(quib_load_dictionary(path("bad").c_str()));
         EXPECT_EQ(d, nullptr) << "case: " << c.name;
@@ -342,8 +336,7 @@ TEST_F(DictionaryFiles, MalformedWordFilesAreRefused)
 TEST_F(DictionaryFiles, MalformedOlderWordFilesAreRefused)
 {
     bytes good = header(dictionary_magic, 2);
-    for(const char * w : {"WATER", "WORDS"})
-    {
+    for (const char *w : {"WATER", "WORDS"}) {
         bytes r = stored_record(w);
         good.insert(good.end(), r.begin(), r.end());
     }
@@ -351,9 +344,8 @@ TEST_F(DictionaryFiles, MalformedOlderWordFilesAreRefused)
     write_file(path("old"), good);
     ASSERT_NE(dictionary_ptr(quib_load_old_dictionary(path("old").c_str())), nullptr);
 
-    struct
-    {
-        const char * name;
+    struct {
+        const char *name;
         bytes file;
     } cases[] = {
         {"selectable flags cut short", cut(good, 1)},
@@ -361,10 +353,10 @@ TEST_F(DictionaryFiles, MalformedOlderWordFilesAreRefused)
         {"no flags", cut(good, 4)},
         {"count above capacity", header(dictionary_magic, QUIB_DICTIONARY_MAX_WORDS + 1)},
         {"count below zero", header(dictionary_magic, -2)},
-        {"count above capacity with all its records", [] {
+        {"count above capacity with all its records",
+         [] {
              bytes b = header(dictionary_magic, QUIB_DICTIONARY_MAX_WORDS + 1);
-             for(int i = 0; i <= QUIB_DICTIONARY_MAX_WORDS; i++)
-             {
+             for (int i = 0; i <= QUIB_DICTIONARY_MAX_WORDS; i++) {
                  bytes r = stored_record("ABCDE");
                  b.insert(b.end(), r.begin(), r.end());
              }
@@ -372,10 +364,10 @@ TEST_F(DictionaryFiles, MalformedOlderWordFilesAreRefused)
              return b;
          }()},
     };
-    for(const auto & c : cases)
-    {
+    for (const auto &c : cases) {
         write_file(path("bad"), c.file);
-        EXPECT_EQ(dictionary_ptr(quib_load_old_dictionary(path("bad").c_str())), nullptr) << "case: " << c.name;
+        EXPECT_EQ(dictionary_ptr(quib_load_old_dictionary(path("bad").c_str())), nullptr)
+            << "case: " << c.name;
     }
 }
 
@@ -385,9 +377,8 @@ TEST_F(DictionaryFiles, MalformedStateFilesAreRefusedAndLeaveTheFlagsAlone)
     good.insert(good.end(), {1, 0, 1});
     bytes wrong_magic = good;
     wrong_magic[5] = 'X';
-    struct
-    {
-        const char * name;
+    struct {
+        const char *name;
         bytes file;
     } cases[] = {
         {"empty file", {}},
@@ -395,20 +386,21 @@ TEST_F(DictionaryFiles, MalformedStateFilesAreRefusedAndLeaveTheFlagsAlone)
         {"word file magic", header(dictionary_magic, 3)},
         {"count cut short", bytes(good.begin(), good.begin() + 7)},
         {"count below zero", header(state_magic, -1)},
-        {"count above capacity", [] {
+        {"count above capacity",
+         [] {
              bytes b = header(state_magic, QUIB_DICTIONARY_MAX_WORDS + 1);
              b.resize(b.size() + QUIB_DICTIONARY_MAX_WORDS + 1, 1);
              return b;
          }()},
-        {"count of another word list", [] {
+        {"count of another word list",
+         [] {
              bytes b = header(state_magic, 2);
              b.insert(b.end(), {1, 1});
              return b;
          }()},
         {"flags cut short", cut(good, 1)},
     };
-    for(const auto & c : cases)
-    {
+    for (const auto &c : cases) {
         write_file(path("state"), c.file);
         dictionary_ptr d = make_dictionary({{"AAAAA", true}, {"BBBBB", true}, {"CCCCC", true}});
         EXPECT_FALSE(quib_load_dictionary_config(d.get(), path("state").c_str())) << "case: " << c.name;
@@ -466,9 +458,8 @@ TEST_F(DictionaryFiles, SavingReplacesTheOldFileWhole)
 
 TEST_F(DictionaryFiles, ImportKeepsFiveCharacterLinesEndedByCarriageReturnAndLineFeed)
 {
-    struct
-    {
-        const char * name;
+    struct {
+        const char *name;
         std::string text;
         std::vector<std::string> want;
     } cases[] = {
@@ -481,7 +472,10 @@ TEST_F(DictionaryFiles, ImportKeepsFiveCharacterLinesEndedByCarriageReturnAndLin
         {"empty lines", "\n\r\n\nABCDE\r\n\n", {"ABCDE"}},
         // No case is changed: a line a player could not type is no word.
         {"lower and mixed case", "abcde\r\nAbCdE\r\nWATER\r\n", {"WATER"}},
-        {"digits and control bytes", "W4TER\r\nWA\x01ER\r\nWA\x7f" "ER\r\n\xc3\x89TER\r\nWORDS\r\n", {"WORDS"}},
+        {"digits and control bytes",
+         "W4TER\r\nWA\x01ER\r\nWA\x7f"
+         "ER\r\n\xc3\x89TER\r\nWORDS\r\n",
+         {"WORDS"}},
         {"several words in order", "WATER\r\nxx\r\nWORDS\r\nWEIRD\r\n", {"WATER", "WORDS", "WEIRD"}},
         {"zero byte ends the line early", std::string("AB\0DE\r\n", 7), {}},
         {"line longer than the line buffer", std::string(300, 'X') + "\r\nABCDE\r\n", {"ABCDE"}},
@@ -489,15 +483,13 @@ TEST_F(DictionaryFiles, ImportKeepsFiveCharacterLinesEndedByCarriageReturnAndLin
         {"line filling the line buffer", std::string(255, 'X') + "\r\nPLAYS\r\n", {"PLAYS"}},
         {"empty file", "", {}},
     };
-    for(const auto & c : cases)
-    {
+    for (const auto &c : cases) {
         write_text(path("list.txt"), c.text);
         dictionary_ptr d(quib_import_dictionary(path("list.txt").c_str()));
         ASSERT_NE(d, nullptr) << "case: " << c.name;
         EXPECT_EQ(words_of(d.get()), c.want) << "case: " << c.name;
         EXPECT_EQ(d->available_count, d->count) << "case: " << c.name;
-        for(int i = 0; i < d->count; i++)
-        {
+        for (int i = 0; i < d->count; i++) {
             EXPECT_EQ(d->selectable[i], 1) << "case: " << c.name;
             EXPECT_EQ(d->used[i], 0) << "case: " << c.name;
             EXPECT_EQ(d->available[i], i) << "case: " << c.name;
@@ -511,8 +503,7 @@ TEST_F(DictionaryFiles, ImportRefusesMissingFilesAndListsBeyondCapacity)
     EXPECT_EQ(dictionary_ptr(quib_import_dictionary(nullptr)), nullptr);
 
     std::string text;
-    for(int i = 0; i < QUIB_DICTIONARY_MAX_WORDS; i++)
-    {
+    for (int i = 0; i < QUIB_DICTIONARY_MAX_WORDS; i++) {
         text += "ABCDE\r\n";
     }
     write_text(path("full.txt"), text);
@@ -529,16 +520,14 @@ TEST_F(DictionaryFiles, ImportRefusesMissingFilesAndListsBeyondCapacity)
 TEST(DictionaryCheck, GuessesMatchWholeWordsCaseSensitively)
 {
     dictionary_ptr d = make_dictionary({{"ABCDE", true}, {"WATER", false}});
-    struct
-    {
-        const char * text;
+    struct {
+        const char *text;
         bool want;
     } cases[] = {
-        {"ABCDE", true}, {"WATER", true}, {"abcde", false}, {"Water", false}, {"ABCD", false},
-        {"ABCDEF", false}, {"", false}, {"WORDS", false}, {"WATERS", false},
+        {"ABCDE", true},   {"WATER", true}, {"abcde", false}, {"Water", false},  {"ABCD", false},
+        {"ABCDEF", false}, {"", false},     {"WORDS", false}, {"WATERS", false},
     };
-    for(const auto & c : cases)
-    {
+    for (const auto &c : cases) {
         EXPECT_EQ(quib_dictionary_check_word(d.get(), c.text), c.want) << "input: " << c.text;
     }
     EXPECT_FALSE(quib_dictionary_check_word(d.get(), nullptr));
@@ -551,33 +540,41 @@ TEST(DictionaryCheck, GuessesMatchWholeWordsCaseSensitively)
 // word is found at its first index and nothing else is.
 TEST_F(DictionaryFiles, LookupFindsTheFirstIndexOfEveryWordHoweverTheListWasMade)
 {
-    dictionary_ptr added = make_dictionary({{"WATER", true}, {"ABCDE", false}, {"ZEBRA", true}, {"MANGO", false}, {"ABCDE", true}, {"AAAAA", false}});
+    dictionary_ptr added = make_dictionary({{"WATER", true},
+                                            {"ABCDE", false},
+                                            {"ZEBRA", true},
+                                            {"MANGO", false},
+                                            {"ABCDE", true},
+                                            {"AAAAA", false}});
     ASSERT_TRUE(quib_save_dictionary(added.get(), path("words").c_str()));
     dictionary_ptr loaded(quib_load_dictionary(path("words").c_str()));
     ASSERT_NE(loaded, nullptr);
-    dictionary_ptr deleted = make_dictionary({{"QUIET", true}, {"WATER", true}, {"ABCDE", false}, {"ZEBRA", true}, {"MANGO", false}, {"ABCDE", true}, {"AAAAA", false}});
+    dictionary_ptr deleted = make_dictionary({{"QUIET", true},
+                                              {"WATER", true},
+                                              {"ABCDE", false},
+                                              {"ZEBRA", true},
+                                              {"MANGO", false},
+                                              {"ABCDE", true},
+                                              {"AAAAA", false}});
     ASSERT_TRUE(quib_dictionary_delete_word(deleted.get(), 0));
     // A record filled without the module's functions has no index yet.
     dictionary_ptr by_hand(quib_create_dictionary());
-    for(const char * word : {"WATER", "ABCDE", "ZEBRA", "MANGO", "ABCDE", "AAAAA"})
-    {
+    for (const char *word : {"WATER", "ABCDE", "ZEBRA", "MANGO", "ABCDE", "AAAAA"}) {
         std::memcpy(by_hand->word[by_hand->count++], word, QUIB_WORD_SIZE);
     }
-    struct
-    {
-        const char * text;
+    struct {
+        const char *text;
         int want;
     } cases[] = {
-        {"WATER", 0}, {"ABCDE", 1}, {"ZEBRA", 2}, {"MANGO", 3}, {"AAAAA", 5},
-        {"AAAAB", -1}, {"A", -1}, {"", -1}, {"ZZZZZ", -1}, {"ZEBRAS", -1}, {"MANG", -1}, {"abcde", -1},
+        {"WATER", 0}, {"ABCDE", 1}, {"ZEBRA", 2},  {"MANGO", 3},   {"AAAAA", 5}, {"AAAAB", -1},
+        {"A", -1},    {"", -1},     {"ZZZZZ", -1}, {"ZEBRAS", -1}, {"MANG", -1}, {"abcde", -1},
     };
-    const QUIB_DICTIONARY * lists[] = {added.get(), loaded.get(), deleted.get(), by_hand.get()};
-    const char * names[] = {"added", "loaded", "deleted", "by hand"};
-    for(int l = 0; l < 4; l++)
-    {
-        for(const auto & c : cases)
-        {
-            EXPECT_EQ(quib_dictionary_find_word(lists[l], c.text), c.want) << names[l] << ", input: " << c.text;
+    const QUIB_DICTIONARY *lists[] = {added.get(), loaded.get(), deleted.get(), by_hand.get()};
+    const char *names[] = {"added", "loaded", "deleted", "by hand"};
+    for (int l = 0; l < 4; l++) {
+        for (const auto &c : cases) {
+            EXPECT_EQ(quib_dictionary_find_word(lists[l], c.text), c.want)
+                << names[l] << ", input: " << c.text;
         }
     }
     // Words added after a load go into the index too.
@@ -589,9 +586,8 @@ TEST_F(DictionaryFiles, LookupFindsTheFirstIndexOfEveryWordHoweverTheListWasMade
 TEST(DictionaryCheck, AddWordTakesOnlyFiveCapitalLetters)
 {
     dictionary_ptr d(quib_create_dictionary());
-    const char * refused[] = {"abcde", "ABCD", "ABCDEF", "", "AB DE", "ABCD1", "ÄBCD"};
-    for(const char * w : refused)
-    {
+    const char *refused[] = {"abcde", "ABCD", "ABCDEF", "", "AB DE", "ABCD1", "ÄBCD"};
+    for (const char *w : refused) {
         EXPECT_EQ(quib_dictionary_add_word(d.get(), w, true), -1) << "input: " << w;
     }
     EXPECT_EQ(quib_dictionary_add_word(d.get(), "ABCDE", false), 0);
@@ -604,11 +600,10 @@ TEST(DictionaryCheck, AddWordTakesOnlyFiveCapitalLetters)
 // --- Drawing secret words ---------------------------------------------------
 
 // Draws n words and returns them in order.
-std::vector<int> draw(QUIB_DICTIONARY * d, int n)
+std::vector<int> draw(QUIB_DICTIONARY *d, int n)
 {
     std::vector<int> out;
-    for(int i = 0; i < n; i++)
-    {
+    for (int i = 0; i < n; i++) {
         out.push_back(quib_dictionary_choose_word(d));
     }
     return out;
@@ -617,8 +612,7 @@ std::vector<int> draw(QUIB_DICTIONARY * d, int n)
 TEST(DictionaryDraw, EachSelectableWordComesOnceBeforeAnyRepeats)
 {
     std::set<std::vector<int>> orders;
-    for(unsigned seed = 1; seed <= 40; seed++)
-    {
+    for (unsigned seed = 1; seed <= 40; seed++) {
         std::srand(seed);
         dictionary_ptr d = make_dictionary(
             {{"AAAAA", false}, {"BBBBB", true}, {"CCCCC", true}, {"DDDDD", false}, {"EEEEE", true}});
@@ -631,8 +625,7 @@ TEST(DictionaryDraw, EachSelectableWordComesOnceBeforeAnyRepeats)
         // The fourth draw refills: only the word it returns is marked used.
         int fourth = quib_dictionary_choose_word(d.get());
         EXPECT_TRUE(fourth == 1 || fourth == 2 || fourth == 4) << "seed: " << seed;
-        for(int i = 0; i < 5; i++)
-        {
+        for (int i = 0; i < 5; i++) {
             EXPECT_EQ(d->used[i], i == fourth ? 1 : 0) << "seed: " << seed << " word: " << i;
         }
         EXPECT_EQ(d->available_count, 2) << "seed: " << seed;
@@ -645,19 +638,16 @@ TEST_F(DictionaryFiles, NoRepeatsAcrossASaveAndReloadOfTheState)
     std::vector<std::string> words = {"PLAYS", "WATER", "WEIRD", "WORDS", "ZEBRA", "QUICK"};
     write_file(path("words"), word_file(words, {1, 1, 0, 1, 1, 1}));
     const std::set<int> selectable = {0, 1, 3, 4, 5};
-    for(unsigned seed = 1; seed <= 20; seed++)
-    {
+    for (unsigned seed = 1; seed <= 20; seed++) {
         std::srand(seed);
         fs::remove(dir / "state");
         std::set<int> seen;
         // Three runs of the game: two words, two words, then the last one.
-        for(int run : {2, 2, 1})
-        {
+        for (int run : {2, 2, 1}) {
             dictionary_ptr d(quib_load_dictionary(path("words").c_str()));
             ASSERT_NE(d, nullptr);
             quib_load_dictionary_config(d.get(), path("state").c_str());
-            for(int i : draw(d.get(), run))
-            {
+            for (int i : draw(d.get(), run)) {
                 EXPECT_TRUE(selectable.count(i)) << "seed: " << seed << " word: " << i;
                 EXPECT_TRUE(seen.insert(i).second) << "seed: " << seed << " repeated: " << i;
             }
@@ -680,8 +670,7 @@ TEST(DictionaryDraw, WithoutSelectableWordsEveryWordIsDrawnInTurn)
 {
     std::srand(7);
     dictionary_ptr d = make_dictionary({{"AAAAA", false}, {"BBBBB", false}, {"CCCCC", false}});
-    for(int round = 0; round < 3; round++)
-    {
+    for (int round = 0; round < 3; round++) {
         std::vector<int> drawn = draw(d.get(), 3);
         EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()), (std::set<int>{0, 1, 2})) << "round: " << round;
     }
@@ -710,8 +699,7 @@ TEST(DictionaryDraw, DamagedDrawListIsRebuiltInsteadOfRead)
 TEST(DictionaryDelete, IndicesOutsideTheListAreRefused)
 {
     dictionary_ptr d = make_dictionary({{"AAAAA", true}, {"BBBBB", true}});
-    for(int index : {-1, -65536, 2, 3, QUIB_DICTIONARY_MAX_WORDS, INT32_MIN, INT32_MAX})
-    {
+    for (int index : {-1, -65536, 2, 3, QUIB_DICTIONARY_MAX_WORDS, INT32_MIN, INT32_MAX}) {
         EXPECT_FALSE(quib_dictionary_delete_word(d.get(), index)) << "index: " << index;
     }
     EXPECT_EQ(d->count, 2);
@@ -720,7 +708,8 @@ TEST(DictionaryDelete, IndicesOutsideTheListAreRefused)
 
 TEST(DictionaryDelete, LaterWordsMoveDownWithTheirOwnFlags)
 {
-    dictionary_ptr d = make_dictionary({{"AAAAA", true}, {"BBBBB", false}, {"CCCCC", true}, {"DDDDD", false}});
+    dictionary_ptr d =
+        make_dictionary({{"AAAAA", true}, {"BBBBB", false}, {"CCCCC", true}, {"DDDDD", false}});
     d->used[2] = 1;
     // Words 0, 1 and 3 can still be drawn.
     d->available[0] = 0;

@@ -20,25 +20,24 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-extern char ** environ;
+extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct dictionary_deleter
-{
-    void operator()(QUIB_DICTIONARY * d) const { quib_destroy_dictionary(d); }
+struct dictionary_deleter {
+    void operator()(QUIB_DICTIONARY *d) const { quib_destroy_dictionary(d); }
 };
 using dictionary_ptr = std::unique_ptr<QUIB_DICTIONARY, dictionary_deleter>;
 
-std::string read_text(const fs::path & path)
+std::string read_text(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void write_text(const fs::path & path, const std::string & text)
+void write_text(const fs::path &path, const std::string &text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -59,8 +58,7 @@ TEST(ShippedWordFile, HoldsCommonSecretWordsAndAWiderSetOfGuesses)
     dictionary_ptr d(quib_load_dictionary(VANTLE_DICTIONARY_FILE));
     ASSERT_NE(d, nullptr) << VANTLE_DICTIONARY_FILE;
     int selectable = 0;
-    for(int i = 0; i < d->count; i++)
-    {
+    for (int i = 0; i < d->count; i++) {
         selectable += d->selectable[i];
     }
     EXPECT_GE(d->count, 6000);
@@ -68,8 +66,7 @@ TEST(ShippedWordFile, HoldsCommonSecretWordsAndAWiderSetOfGuesses)
     EXPECT_GE(selectable, 3200);
     EXPECT_LE(selectable, 3700);
 
-    for(const char * word : {"WEIRD", "WATER", "WORDS", "PLAYS"})
-    {
+    for (const char *word : {"WEIRD", "WATER", "WORDS", "PLAYS"}) {
         int index = quib_dictionary_find_word(d.get(), word);
         ASSERT_GE(index, 0) << "missing: " << word;
         EXPECT_EQ(d->selectable[index], 1) << "not selectable: " << word;
@@ -83,19 +80,16 @@ TEST(ShippedWordFile, WordsAreUniqueSortedCapitalsAndBlockedWordsAreNeverSecret)
     std::set<std::string> blocked = blocklist();
     ASSERT_FALSE(blocked.empty());
     std::string previous;
-    for(int i = 0; i < d->count; i++)
-    {
+    for (int i = 0; i < d->count; i++) {
         std::string word(d->word[i]);
         ASSERT_EQ(word.size(), 5u) << "index: " << i;
-        for(char c : word)
-        {
+        for (char c : word) {
             EXPECT_TRUE(c >= 'A' && c <= 'Z') << "word: " << word;
         }
         EXPECT_LT(previous, word) << "out of order or repeated: " << word;
         previous = word;
         // A selectable word is found as a guess at its own index.
-        if(d->selectable[i])
-        {
+        if (d->selectable[i]) {
             EXPECT_EQ(quib_dictionary_find_word(d.get(), d->word[i]), i) << "word: " << word;
             EXPECT_FALSE(blocked.count(word)) << "blocked word is selectable: " << word;
         }
@@ -104,8 +98,7 @@ TEST(ShippedWordFile, WordsAreUniqueSortedCapitalsAndBlockedWordsAreNeverSecret)
 
 // --- Building from graded lists ---------------------------------------------
 
-class GradedLists : public ::testing::Test
-{
+class GradedLists : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -128,8 +121,7 @@ protected:
 
 TEST_F(GradedLists, SizesAreUnitedUpToTheLimitAndOnlyPlainLowerCaseWordsKept)
 {
-    struct
-    {
+    struct {
         std::vector<std::string> lists;
         int size;
         std::set<std::string> want;
@@ -139,8 +131,7 @@ TEST_F(GradedLists, SizesAreUnitedUpToTheLimitAndOnlyPlainLowerCaseWordsKept)
         {{"mini"}, 70, {"WATER", "WORDS", "WHORE", "WEIRD", "PLAYS", "ZEBRA", "QUICK", "THREE"}},
         {{"mini", "extra"}, 20, {"WATER", "WORDS", "WHORE", "EXTRA"}},
     };
-    for(const auto & c : cases)
-    {
+    for (const auto &c : cases) {
         std::set<std::string> words;
         std::string error;
         EXPECT_TRUE(vantle_dict::read_graded_words(dir.string(), c.lists, c.size, words, error)) << error;
@@ -158,12 +149,12 @@ TEST_F(GradedLists, MissingListsAndBadBlocklistsAreReported)
     EXPECT_FALSE(vantle_dict::read_graded_words((dir / "absent").string(), {"mini"}, 70, words, error));
     EXPECT_FALSE(vantle_dict::read_graded_words(dir.string(), {"../mini"}, 70, words, error));
 
-    const char * bad_blocklists[] = {"toolong\n", "abc\n", "wat3r\n", "two words\n"};
-    for(const char * text : bad_blocklists)
-    {
+    const char *bad_blocklists[] = {"toolong\n", "abc\n", "wat3r\n", "two words\n"};
+    for (const char *text : bad_blocklists) {
         write_text(dir / "bad.txt", text);
         std::set<std::string> blocked;
-        EXPECT_FALSE(vantle_dict::read_blocklist((dir / "bad.txt").string(), blocked, error)) << "input: " << text;
+        EXPECT_FALSE(vantle_dict::read_blocklist((dir / "bad.txt").string(), blocked, error))
+            << "input: " << text;
         EXPECT_NE(error.find(":1:"), std::string::npos) << error;
     }
     std::set<std::string> blocked;
@@ -181,15 +172,13 @@ TEST_F(GradedLists, BlockedWordsStayGuessesAndCommonWordsBecomeSecret)
 
     dictionary_ptr d(vantle_dict::build_dictionary(secret, guesses, blocked, error));
     ASSERT_NE(d, nullptr) << error;
-    struct
-    {
-        const char * word;
+    struct {
+        const char *word;
         bool selectable;
     } want[] = {{"PLAYS", true}, {"QUICK", false}, {"THREE", false}, {"WATER", true},
                 {"WEIRD", true}, {"WHORE", false}, {"WORDS", true},  {"ZEBRA", false}};
     ASSERT_EQ(d->count, static_cast<int>(std::size(want)));
-    for(int i = 0; i < d->count; i++)
-    {
+    for (int i = 0; i < d->count; i++) {
         EXPECT_STREQ(d->word[i], want[i].word) << "index: " << i;
         EXPECT_EQ(d->selectable[i] == 1, want[i].selectable) << "word: " << want[i].word;
     }
@@ -200,24 +189,21 @@ TEST_F(GradedLists, BlockedWordsStayGuessesAndCommonWordsBecomeSecret)
 
 // --- The command-line tool --------------------------------------------------
 
-struct tool_result
-{
+struct tool_result {
     int status;
     std::string out;
     std::string err;
 };
 
-class Tool : public GradedLists
-{
+class Tool : public GradedLists {
 protected:
     // Runs vantle_dict with the arguments, capturing its output streams.
-    tool_result run(const std::vector<std::string> & args)
+    tool_result run(const std::vector<std::string> &args)
     {
         std::vector<std::string> argv_strings = {VANTLE_DICT_TOOL};
         argv_strings.insert(argv_strings.end(), args.begin(), args.end());
         std::vector<char *> argv;
-        for(std::string & a : argv_strings)
-        {
+        for (std::string &a : argv_strings) {
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
@@ -239,12 +225,12 @@ protected:
         return r;
     }
 
-    std::string p(const std::string & name) const { return (dir / name).string(); }
+    std::string p(const std::string &name) const { return (dir / name).string(); }
 
-    std::vector<std::string> build_args(const std::string & output) const
+    std::vector<std::string> build_args(const std::string &output) const
     {
-        return {"build", output, "--dir", dir.string(), "--lists", "mini", "--secret-size", "35",
-                "--guess-size", "70", "--blocklist", p("block.txt")};
+        return {"build",         output, "--dir",        dir.string(), "--lists",     "mini",
+                "--secret-size", "35",   "--guess-size", "70",         "--blocklist", p("block.txt")};
     }
 };
 
@@ -305,10 +291,8 @@ TEST_F(Tool, ImportsTextListsAndConvertsTheOlderLayout)
 
     // An older file: two words, used flags 1 0, selectable flags 0 1.
     std::string old = std::string("QDICT\0", 6) + std::string("\x02\0\0\0", 4);
-    for(const char * w : {"PLAYS", "WATER"})
-    {
-        for(int b = 0; b < QUIB_WORD_SIZE; b++)
-        {
+    for (const char *w : {"PLAYS", "WATER"}) {
+        for (int b = 0; b < QUIB_WORD_SIZE; b++) {
             old.push_back(static_cast<char>((b < 5 ? w[b] : 0) + QUIB_DICTIONARY_WORD_OFFSET));
         }
     }
@@ -317,7 +301,6 @@ TEST_F(Tool, ImportsTextListsAndConvertsTheOlderLayout)
     EXPECT_EQ(run({"count", "--old", p("old")}).out, "words: 2\nselectable: 1\nused: 1\n");
     ASSERT_EQ(run({"convert", p("old"), p("converted")}).status, 0);
     EXPECT_EQ(run({"list", p("converted")}).out, "PLAYS guess only\nWATER selectable\n");
-
 }
 
 TEST_F(Tool, CountsUsedWordsFromTheGamesStateFile)
@@ -341,9 +324,8 @@ TEST_F(Tool, FailuresPrintOneLineAndWriteNothing)
     std::vector<std::string> missing_block = build_args(p("out"));
     missing_block[missing_block.size() - 1] = p("absent.txt");
 
-    struct
-    {
-        const char * name;
+    struct {
+        const char *name;
         std::vector<std::string> args;
         int status;
     } cases[] = {
@@ -367,8 +349,7 @@ TEST_F(Tool, FailuresPrintOneLineAndWriteNothing)
         {"delete to a directory", {"delete", p("words"), "WATER", "--output", dir.string()}, 1},
         {"write into a missing directory", {"convert", p("words"), p("absent/out")}, 1},
     };
-    for(const auto & c : cases)
-    {
+    for (const auto &c : cases) {
         tool_result r = run(c.args);
         EXPECT_EQ(r.status, c.status) << "case: " << c.name << "\n" << r.err;
         ASSERT_FALSE(r.err.empty()) << "case: " << c.name;
@@ -377,8 +358,7 @@ TEST_F(Tool, FailuresPrintOneLineAndWriteNothing)
         EXPECT_FALSE(fs::exists(dir / "out")) << "case: " << c.name;
         EXPECT_EQ(read_text(p("words")), words_before) << "case: " << c.name;
     }
-    for(const auto & e : fs::directory_iterator(dir))
-    {
+    for (const auto &e : fs::directory_iterator(dir)) {
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     }
 }
@@ -388,8 +368,8 @@ TEST_F(Tool, HelpExplainsEveryCommand)
     tool_result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.err.empty());
-    for(const char * command : {"Usage:", "build", "import", "convert", "lookup", "list", "delete", "count", "--old"})
-    {
+    for (const char *command :
+         {"Usage:", "build", "import", "convert", "lookup", "list", "delete", "count", "--old"}) {
         EXPECT_NE(r.out.find(command), std::string::npos) << "missing: " << command;
     }
     EXPECT_EQ(run({"count", "--help"}).out, r.out);

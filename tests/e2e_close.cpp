@@ -7,13 +7,12 @@
 
 #include "r7f_x11.h"
 
-int main(int argc, char ** argv)
+int main(int argc, char **argv)
 {
-	if(argc != 2)
-	{
-		std::fprintf(stderr, "usage: e2e_close <window id>\n");
-		return 2;
-	}
-	unsigned long window = std::strtoul(argv[1], nullptr, 0);
-	return r7f_test::request_close_of_window(window) ? 0 : 1;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: e2e_close <window id>\n");
+        return 2;
+    }
+    unsigned long window = std::strtoul(argv[1], nullptr, 0);
+    return r7f_test::request_close_of_window(window) ? 0 : 1;
 }

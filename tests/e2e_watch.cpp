@@ -52,7 +52,10 @@ Rgb color_at(XImage *image, int x, int y)
             static_cast<int>((p & image->blue_mask) >> shift_of(image->blue_mask))};
 }
 
-bool near(const Rgb &a, const Rgb &b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; }
+bool near(const Rgb &a, const Rgb &b)
+{
+    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+}
 
 } // namespace
 
@@ -61,7 +64,8 @@ int main(int argc, char **argv)
     constexpr int width = 640;
     constexpr int height = 480;
     if (argc != 13) {
-        std::fprintf(stderr, "usage: e2e_watch <seconds> <left> <top> <px> <py> <x> <y> <w> <h> <r> <g> <b>\n");
+        std::fprintf(stderr,
+                     "usage: e2e_watch <seconds> <left> <top> <px> <py> <x> <y> <w> <h> <r> <g> <b>\n");
         return 2;
     }
     int v[12];
@@ -72,7 +76,8 @@ int main(int argc, char **argv)
     const int box_x = v[5], box_y = v[6], box_w = v[7], box_h = v[8];
     const Rgb target{v[9], v[10], v[11]};
     const bool inside = probe_x >= 0 && probe_x < width && probe_y >= 0 && probe_y < height && box_x >= 0 &&
-                        box_y >= 0 && box_w > 0 && box_h > 0 && box_x + box_w <= width && box_y + box_h <= height;
+                        box_y >= 0 && box_w > 0 && box_h > 0 && box_x + box_w <= width &&
+                        box_y + box_h <= height;
     if (seconds <= 0 || !inside) {
         std::fprintf(stderr, "e2e_watch: positions outside the screen\n");
         return 2;

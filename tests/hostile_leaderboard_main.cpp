@@ -11,23 +11,22 @@
 #include <iostream>
 #include <string>
 
-int main(int argc, char ** argv)
+int main(int argc, char **argv)
 {
-	const char * names[] = {"garbage", "huge_body", "drip", "many_rows", "long_names", "invalid_utf8", "odd_scores"};
-	for(std::size_t i = 0; argc == 2 && i < std::size(names); i++)
-	{
-		if(std::strcmp(argv[1], names[i]) == 0)
-		{
-			HostileLeaderboard server(HostileLeaderboard::modes[i]);
-			std::printf("%s\n", server.base().c_str());
-			std::fflush(stdout);
-			std::string line;
-			while(std::getline(std::cin, line))
-			{
-			}
-			return 0;
-		}
-	}
-	std::fprintf(stderr, "usage: %s garbage|huge_body|drip|many_rows|long_names|invalid_utf8|odd_scores\n", argv[0]);
-	return 2;
+    const char *names[] = {"garbage",    "huge_body",    "drip",      "many_rows",
+                           "long_names", "invalid_utf8", "odd_scores"};
+    for (std::size_t i = 0; argc == 2 && i < std::size(names); i++) {
+        if (std::strcmp(argv[1], names[i]) == 0) {
+            HostileLeaderboard server(HostileLeaderboard::modes[i]);
+            std::printf("%s\n", server.base().c_str());
+            std::fflush(stdout);
+            std::string line;
+            while (std::getline(std::cin, line)) {
+            }
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "usage: %s garbage|huge_body|drip|many_rows|long_names|invalid_utf8|odd_scores\n",
+                 argv[0]);
+    return 2;
 }

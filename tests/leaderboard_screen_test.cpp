@@ -52,7 +52,7 @@ TEST_F(LeaderboardScreenTest, RowsTheServerDidNotSendShowDots)
     table.set(0, "Ann", 150);
     table.set(1, "Bob", 75);
     table.set(2, "Cy", 0);
-    table.set(5, "Stale", 25);  // beyond what this answer held
+    table.set(5, "Stale", 25); // beyond what this answer held
     quib_leaderboard = &table.board;
     struct Case {
         int row;
@@ -107,7 +107,7 @@ TEST_F(LeaderboardScreenTest, ScoresAreDecodedOnTheirUnsignedForm)
         {static_cast<int>(quib_encode_score(0)), 0},
         {static_cast<int>(quib_encode_score(25)), 25},
         {static_cast<int>(quib_encode_score(9999)), 9999},
-        {offset + multiplier - 1, 0},  // between two scores
+        {offset + multiplier - 1, 0}, // between two scores
         {0, (all_bits + 1 - QUIB_SCORE_OFFSET) / QUIB_SCORE_MULTIPLIER},
         {offset - 1, all_bits / QUIB_SCORE_MULTIPLIER},
         {-1, (all_bits - QUIB_SCORE_OFFSET) / QUIB_SCORE_MULTIPLIER},
@@ -116,7 +116,8 @@ TEST_F(LeaderboardScreenTest, ScoresAreDecodedOnTheirUnsignedForm)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(quib_leaderboard_decode_score(c.encoded), c.want) << "encoded " << c.encoded;
-        EXPECT_LE(quib_leaderboard_decode_score(c.encoded), all_bits / QUIB_SCORE_MULTIPLIER) << "encoded " << c.encoded;
+        EXPECT_LE(quib_leaderboard_decode_score(c.encoded), all_bits / QUIB_SCORE_MULTIPLIER)
+            << "encoded " << c.encoded;
     }
 }
 
@@ -127,8 +128,8 @@ TEST_F(LeaderboardScreenTest, OwnRowBlinksEverySixTicks)
         bool want;
     };
     const Case cases[] = {
-        {3, 3, 0, true},   {3, 3, 5, true},  {3, 3, 6, false}, {3, 3, 11, false}, {3, 3, 12, true},
-        {2, 3, 0, false},  {0, -1, 0, false}, {-1, -1, 0, false},
+        {3, 3, 0, true},  {3, 3, 5, true},  {3, 3, 6, false},  {3, 3, 11, false},
+        {3, 3, 12, true}, {2, 3, 0, false}, {0, -1, 0, false}, {-1, -1, 0, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(quib_leaderboard_row_highlighted(c.row, c.place, c.counter), c.want)
@@ -144,7 +145,8 @@ TEST_F(LeaderboardScreenTest, BackHoversOnceAndReturnsToTheTitle)
     ASSERT_NE(font, nullptr);
     QUIB_MENU &menu = quib_menu[QUIB_MENU_LEADERBOARD];
     quib_menu_create(&menu, "", -1, 0, 0, 0);
-    quib_menu_add_item(&menu, font, "Back", -1, quib_menu_proc_leaderboard_back, 320, 438, QUIB_MENU_ITEM_FLAG_CENTER);
+    quib_menu_add_item(&menu, font, "Back", -1, quib_menu_proc_leaderboard_back, 320, 438,
+                       QUIB_MENU_ITEM_FLAG_CENTER);
     quib_current_menu = QUIB_MENU_LEADERBOARD;
     quib_state = QUIB_STATE_LEADERBOARD;
     std::memset(quib_sample_requests, 0, sizeof(quib_sample_requests));
@@ -156,7 +158,8 @@ TEST_F(LeaderboardScreenTest, BackHoversOnceAndReturnsToTheTitle)
         quib_leaderboard_logic();
     }
     EXPECT_EQ(menu.hover, 0);
-    EXPECT_EQ(quib_sample_requests[QUIB_SAMPLE_HOVER], 1u) << "the hover sound plays once while the mouse stays";
+    EXPECT_EQ(quib_sample_requests[QUIB_SAMPLE_HOVER], 1u)
+        << "the hover sound plays once while the mouse stays";
     r7f_mouse_button[0] = true;
     quib_leaderboard_logic();
     r7f_mouse_button[0] = false;
@@ -179,12 +182,24 @@ TEST(PrintableText, EachCharacterTheFontsLackBecomesOneQuestionMark)
     const Case cases[] = {
         {"ASCII", "Ann Lee_99", "Ann Lee_99"},
         {"two-byte", "Zo\xc3\xab", "Zo?"},
-        {"three-byte", "\xe2\x82\xac" "5", "?5"},
-        {"four-byte", "a\xf0\x9f\x98\x80" "b", "a?b"},
+        {"three-byte",
+         "\xe2\x82\xac"
+         "5",
+         "?5"},
+        {"four-byte",
+         "a\xf0\x9f\x98\x80"
+         "b",
+         "a?b"},
         {"Cyrillic name", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd", "????"},
-        {"lone continuation", "a\x80" "b", "a?b"},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         "a?b"},
         {"cut sequence", "a\xe2\x82", "a??"},
-        {"cut before ASCII", "\xc3" "A", "?A"},
+        {"cut before ASCII",
+         "\xc3"
+         "A",
+         "?A"},
         {"overlong slash", "\xc0\xaf", "??"},
         {"surrogate", "\xed\xa0\x80", "???"},
         {"above U+10FFFF", "\xf4\x90\x80\x80", "????"},
@@ -216,12 +231,12 @@ TEST(FitText, LongTextIsCutWithAnEllipsisToThePixelWidth)
         const char *want;
     };
     const Case cases[] = {
-        {"Ann", 24, "Ann"},                          // exactly fits
-        {"Annabel", 48, "Ann..."},                   // 7 chars in 6: 3 letters and the ellipsis
-        {"Ann Marie", 56, "Ann..."},                 // no space left before the ellipsis
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", 128, "ABCDEFGHIJKLM..."},  // a 31-character name
-        {"Annabel", 24, "..."},                      // room for the ellipsis only
-        {"Annabel", 16, ""},                         // not even that: nothing rather than an overlap
+        {"Ann", 24, "Ann"},          // exactly fits
+        {"Annabel", 48, "Ann..."},   // 7 chars in 6: 3 letters and the ellipsis
+        {"Ann Marie", 56, "Ann..."}, // no space left before the ellipsis
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", 128, "ABCDEFGHIJKLM..."}, // a 31-character name
+        {"Annabel", 24, "..."},                                       // room for the ellipsis only
+        {"Annabel", 16, ""}, // not even that: nothing rather than an overlap
         {"", 0, ""},
     };
     for (const Case &c : cases) {

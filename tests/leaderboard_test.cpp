@@ -17,20 +17,17 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 
-struct LeaderboardDeleter
-{
+struct LeaderboardDeleter {
     void operator()(R7NET_LEADERBOARD *leaderboard) const { r7net_destroy_leaderboard(leaderboard); }
 };
 using LeaderboardPtr = std::unique_ptr<R7NET_LEADERBOARD, LeaderboardDeleter>;
 
 // A leaderboard server stand-in on a free loopback port: it answers every
 // GET with the text set by `answer` and records each request's target.
-class LoopbackServer
-{
-  public:
+class LoopbackServer {
+public:
     LoopbackServer()
     {
         server_.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
@@ -64,7 +61,7 @@ class LoopbackServer
         return targets_;
     }
 
-  private:
+private:
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
     httplib::Server server_;
@@ -88,8 +85,7 @@ std::string refusing_url(int &fd)
     return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + R7NET_LEADERBOARD_QUERY_PATH;
 }
 
-struct Row
-{
+struct Row {
     std::string name;
     std::string score;
     std::string extra;
@@ -110,8 +106,8 @@ const std::string game_identity = "game=vantle&version=1.2&mode=normal&option=0"
 
 LeaderboardPtr get_game_leaderboard(LoopbackServer &server, int entries, bool ascend = false)
 {
-    return LeaderboardPtr(r7net_get_leaderboard(server.query_url().c_str(), "vantle", "1.2", "normal", "0",
-                                                entries, ascend));
+    return LeaderboardPtr(
+        r7net_get_leaderboard(server.query_url().c_str(), "vantle", "1.2", "normal", "0", entries, ascend));
 }
 
 // ---------------------------------------------------------------- query
@@ -158,10 +154,11 @@ TEST(R7NetLeaderboard, QueryTextsAreEncoded)
 {
     LoopbackServer server;
     server.answer(table({}));
-    LeaderboardPtr board(r7net_get_leaderboard(server.query_url().c_str(), "my game", "1&2", "n\xc3\xa4", "0", 1,
-                                               false));
+    LeaderboardPtr board(
+        r7net_get_leaderboard(server.query_url().c_str(), "my game", "1&2", "n\xc3\xa4", "0", 1, false));
     ASSERT_TRUE(board);
-    EXPECT_EQ(server.targets().back(), query_path + "?game=my%20game&version=1%262&mode=n%C3%A4&option=0&limit=1");
+    EXPECT_EQ(server.targets().back(),
+              query_path + "?game=my%20game&version=1%262&mode=n%C3%A4&option=0&limit=1");
 }
 
 TEST(R7NetLeaderboard, ErrorAndAcknowledgementGiveZeroRows)
@@ -194,8 +191,7 @@ TEST(R7NetLeaderboard, RowsWithMissingFieldsKeepTheirValues)
 
 TEST(R7NetLeaderboard, ScoresReadLikeIntegers)
 {
-    struct Case
-    {
+    struct Case {
         std::string input;
         int want;
     };
@@ -230,7 +226,8 @@ TEST(R7NetLeaderboard, OversizedAnswerStaysInsideTheRecord)
     const std::string long_extra(1000, 'e');
     // 254 bytes, then a two-byte character that does not fit whole.
     const std::string split_name = std::string(254, 'a') + "\xc3\xa9" + "tail";
-    server.answer(table({{long_name, "3", long_extra}, {split_name, "2", ""}, {"third", "1", ""}, {"fourth", "0", ""}}));
+    server.answer(table(
+        {{long_name, "3", long_extra}, {split_name, "2", ""}, {"third", "1", ""}, {"fourth", "0", ""}}));
 
     LeaderboardPtr board = get_game_leaderboard(server, 2);
     ASSERT_TRUE(board);
@@ -276,21 +273,27 @@ TEST(R7NetLeaderboard, CreationFailures)
     const std::string text64(64, 'g');
     const std::string url1024 = url + std::string(1024 - url.size(), 'u');
 
-    EXPECT_FALSE(LeaderboardPtr(r7net_get_leaderboard(url.c_str(), text64.c_str(), "1.2", "normal", "0", 1, false)));
-    EXPECT_FALSE(LeaderboardPtr(r7net_get_leaderboard(url.c_str(), "vantle", "1.2", text64.c_str(), "0", 1, false)));
-    EXPECT_FALSE(LeaderboardPtr(r7net_get_leaderboard(url1024.c_str(), "vantle", "1.2", "normal", "0", 1, false)));
+    EXPECT_FALSE(
+        LeaderboardPtr(r7net_get_leaderboard(url.c_str(), text64.c_str(), "1.2", "normal", "0", 1, false)));
+    EXPECT_FALSE(
+        LeaderboardPtr(r7net_get_leaderboard(url.c_str(), "vantle", "1.2", text64.c_str(), "0", 1, false)));
+    EXPECT_FALSE(
+        LeaderboardPtr(r7net_get_leaderboard(url1024.c_str(), "vantle", "1.2", "normal", "0", 1, false)));
     EXPECT_FALSE(LeaderboardPtr(r7net_get_leaderboard(url.c_str(), nullptr, "1.2", "normal", "0", 1, false)));
     EXPECT_FALSE(LeaderboardPtr(r7net_get_leaderboard(nullptr, "vantle", "1.2", "normal", "0", 1, false)));
-    EXPECT_FALSE(LeaderboardPtr(r7net_get_leaderboard(url.c_str(), "vantle", "1.2", "normal", "0", -1, false)));
+    EXPECT_FALSE(
+        LeaderboardPtr(r7net_get_leaderboard(url.c_str(), "vantle", "1.2", "normal", "0", -1, false)));
     EXPECT_TRUE(server.targets().empty()) << "nothing is sent for a record that cannot be made";
 
-    EXPECT_TRUE(LeaderboardPtr(r7net_get_leaderboard(url.c_str(), text63.c_str(), "1.2", "normal", "0", 1, false)));
+    EXPECT_TRUE(
+        LeaderboardPtr(r7net_get_leaderboard(url.c_str(), text63.c_str(), "1.2", "normal", "0", 1, false)));
 
     server.answer("no empty line\r\n");
     EXPECT_FALSE(get_game_leaderboard(server, 10));
     int fd = -1;
     const std::string refused = refusing_url(fd);
-    EXPECT_FALSE(LeaderboardPtr(r7net_get_leaderboard(refused.c_str(), "vantle", "1.2", "normal", "0", 10, false)));
+    EXPECT_FALSE(
+        LeaderboardPtr(r7net_get_leaderboard(refused.c_str(), "vantle", "1.2", "normal", "0", 10, false)));
     close(fd);
 }
 
@@ -314,8 +317,7 @@ TEST(R7NetLeaderboard, UploadSendsSixOrSevenArguments)
 {
     LoopbackServer server;
     const std::string url = server.insert_url();
-    struct Case
-    {
+    struct Case {
         const char *name;
         unsigned long score;
         const char *extra; // null: not sent
@@ -337,18 +339,14 @@ TEST(R7NetLeaderboard, UploadIsTrueWhenAnAnswerWasParsed)
 {
     LoopbackServer server;
     const std::string url = server.insert_url();
-    struct Case
-    {
+    struct Case {
         std::string answer;
         bool want;
     };
     const Case cases[] = {
-        {"ack", true},
-        {"Error: name too long", true},
-        {"Error", true},
-        {"Saved\r\n\r\n", true},
-        {"", false},
-        {"saved", false},
+        {"ack", true},   {"Error: name too long", true},
+        {"Error", true}, {"Saved\r\n\r\n", true},
+        {"", false},     {"saved", false},
     };
     for (const Case &c : cases) {
         server.answer(c.answer);

@@ -18,19 +18,15 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 
-struct ArgumentsDeleter
-{
+struct ArgumentsDeleter {
     void operator()(R7NET_ARGUMENTS *arguments) const { r7net_destroy_arguments(arguments); }
 };
-struct DataDeleter
-{
+struct DataDeleter {
     void operator()(R7NET_DATA *data) const { r7net_destroy_data(data); }
 };
-struct FreeDeleter
-{
+struct FreeDeleter {
     void operator()(char *text) const { std::free(text); }
 };
 using ArgumentsPtr = std::unique_ptr<R7NET_ARGUMENTS, ArgumentsDeleter>;
@@ -40,9 +36,8 @@ using TextPtr = std::unique_ptr<char, FreeDeleter>;
 // An HTTP server on a free loopback port, running on its own thread for the
 // life of the object. It records every request line it receives and answers
 // with whatever `respond` does.
-class LoopbackServer
-{
-  public:
+class LoopbackServer {
+public:
     explicit LoopbackServer(std::function<void(const httplib::Request &, httplib::Response &)> respond)
         : respond_(std::move(respond))
     {
@@ -66,14 +61,17 @@ class LoopbackServer
     LoopbackServer(const LoopbackServer &) = delete;
     LoopbackServer &operator=(const LoopbackServer &) = delete;
 
-    std::string url(const std::string &path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string &path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     std::vector<std::string> request_lines()
     {
         std::lock_guard lock(mutex_);
         return request_lines_;
     }
 
-  private:
+private:
     std::function<void(const httplib::Request &, httplib::Response &)> respond_;
     httplib::Server server_;
     std::thread thread_;
@@ -85,9 +83,8 @@ class LoopbackServer
 // A loopback TCP socket that is bound and never accepts: without `listening`
 // connections to it are refused; with it they land in the listen backlog and
 // are never read or answered.
-class SilentSocket
-{
-  public:
+class SilentSocket {
+public:
     explicit SilentSocket(bool listening)
     {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -109,9 +106,12 @@ class SilentSocket
     SilentSocket(const SilentSocket &) = delete;
     SilentSocket &operator=(const SilentSocket &) = delete;
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/r7net2/leaderboards/query.php"; }
+    std::string url() const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/r7net2/leaderboards/query.php";
+    }
 
-  private:
+private:
     int fd_ = -1;
     int port_ = 0;
 };
@@ -169,8 +169,7 @@ ArgumentsPtr make_arguments(const std::vector<std::pair<std::string, std::string
 
 TEST(R7NetArguments, EncodeEveryByteButUnreservedOnes)
 {
-    struct Case
-    {
+    struct Case {
         std::string input;
         std::string want;
     };
@@ -190,7 +189,8 @@ TEST(R7NetArguments, EncodeEveryByteButUnreservedOnes)
     for (const Case &c : cases) {
         ArgumentsPtr arguments(r7net_create_arguments());
         ASSERT_TRUE(arguments);
-        ASSERT_TRUE(r7net_add_argument(arguments.get(), c.input.c_str(), c.input.c_str())) << "input: " << c.input;
+        ASSERT_TRUE(r7net_add_argument(arguments.get(), c.input.c_str(), c.input.c_str()))
+            << "input: " << c.input;
         ASSERT_EQ(arguments->count, 1);
         EXPECT_EQ(arguments->key[0], c.want) << "input: " << c.input;
         EXPECT_EQ(arguments->value[0], c.want) << "input: " << c.input;
@@ -227,8 +227,7 @@ TEST(R7NetRequest, RequestLineCarriesTheArgumentsInOrder)
         response.set_content("ack", "text/plain");
     });
     const std::string path = "/r7net2/leaderboards/query.php";
-    struct Case
-    {
+    struct Case {
         std::vector<std::pair<std::string, std::string>> arguments;
         std::string want;
     };
@@ -330,8 +329,7 @@ TEST(R7NetRequest, ServerThatNeverAnswersTimesOut)
 
 TEST(R7NetParser, AnswerTexts)
 {
-    struct Case
-    {
+    struct Case {
         std::string input;
         std::string want;
     };
@@ -400,8 +398,7 @@ TEST(R7NetParser, AcknowledgementHasNoEntries)
 
 TEST(R7NetParser, ErrorMessage)
 {
-    struct Case
-    {
+    struct Case {
         const char *input;
         const char *want; // null: no message
     };
@@ -436,25 +433,18 @@ TEST(R7NetParser, FieldLookups)
                                             " name: Cy\r\n name: duplicate\r\n : nameless\r\n\r\n"));
     ASSERT_TRUE(data);
     ASSERT_EQ(data->entries, 3);
-    struct Case
-    {
+    struct Case {
         int entry;
         const char *name;
         const char *want; // null: no such field
     };
     const Case cases[] = {
-        {0, "name", "Ann"},
-        {0, "extra", "first"},
-        {1, "score", "3"},
+        {0, "name", "Ann"},    {0, "extra", "first"},      {1, "score", "3"},
         {1, "extra", nullptr}, // the shorter entry's third slot has no name
         {1, "Name", nullptr},  // names are case-sensitive
         {2, "name", "Cy"},     // the first slot with the name wins
-        {2, "", "nameless"},
-        {2, "score", nullptr},
-        {-1, "name", nullptr},
-        {3, "name", nullptr},
-        {1000000, "name", nullptr},
-        {0, nullptr, nullptr},
+        {2, "", "nameless"},   {2, "score", nullptr},      {-1, "name", nullptr},
+        {3, "name", nullptr},  {1000000, "name", nullptr}, {0, nullptr, nullptr},
     };
     for (const Case &c : cases) {
         const char *got = r7net_get_data_entry_field(data.get(), c.entry, c.name);

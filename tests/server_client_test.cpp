@@ -17,13 +17,13 @@ using namespace server_test;
 namespace {
 
 struct LeaderboardDeleter {
-    void operator()(R7NET_LEADERBOARD* board) const { r7net_destroy_leaderboard(board); }
+    void operator()(R7NET_LEADERBOARD *board) const { r7net_destroy_leaderboard(board); }
 };
 struct DataDeleter {
-    void operator()(R7NET_DATA* data) const { r7net_destroy_data(data); }
+    void operator()(R7NET_DATA *data) const { r7net_destroy_data(data); }
 };
 struct ArgumentsDeleter {
-    void operator()(R7NET_ARGUMENTS* arguments) const { r7net_destroy_arguments(arguments); }
+    void operator()(R7NET_ARGUMENTS *arguments) const { r7net_destroy_arguments(arguments); }
 };
 using Leaderboard = std::unique_ptr<R7NET_LEADERBOARD, LeaderboardDeleter>;
 using Data = std::unique_ptr<R7NET_DATA, DataDeleter>;
@@ -49,12 +49,13 @@ protected:
         insert_url_ = server_->base_url() + R7NET_LEADERBOARD_INSERT_PATH;
     }
 
-    bool upload(const char* name, unsigned long score, const char* extra = nullptr, const char* mode = "normal")
+    bool upload(const char *name, unsigned long score, const char *extra = nullptr,
+                const char *mode = "normal")
     {
         return r7net_upload_score(insert_url_.c_str(), "vantle", "1.2", mode, "0", name, score, extra);
     }
 
-    Leaderboard top(int entries, bool ascend = false, const char* mode = "normal")
+    Leaderboard top(int entries, bool ascend = false, const char *mode = "normal")
     {
         return Leaderboard(
             r7net_get_leaderboard(query_url_.c_str(), "vantle", "1.2", mode, "0", entries, ascend));
@@ -62,15 +63,15 @@ protected:
 
     // Sends an insert with arbitrary arguments through the client and returns
     // the parsed answer.
-    Data send_insert(const Query& query)
+    Data send_insert(const Query &query)
     {
         std::unique_ptr<R7NET_ARGUMENTS, ArgumentsDeleter> arguments(r7net_create_arguments());
-        for (const auto& [key, value] : query)
+        for (const auto &[key, value] : query)
             EXPECT_TRUE(r7net_add_argument(arguments.get(), key.c_str(), value.c_str()));
         return Data(r7net_get_data(insert_url_.c_str(), arguments.get()));
     }
 
-    static std::vector<std::pair<std::string, int>> rows(const R7NET_LEADERBOARD* board)
+    static std::vector<std::pair<std::string, int>> rows(const R7NET_LEADERBOARD *board)
     {
         std::vector<std::pair<std::string, int>> out;
         for (int i = 0; i < board->entries; ++i)
@@ -123,14 +124,11 @@ TEST_P(ServerClientTest, TextsFillTheClientsFieldsExactly)
 {
     start();
     const std::vector<std::string> names = {
-        std::string(255, 'N'),
-        "Zo\xC3\xAB \xF0\x9F\x98\x80",
-        "a:b: c",
-        " leading and trailing ",
-        "Robert'); DROP TABLE scores;--",
+        std::string(255, 'N'),    "Zo\xC3\xAB \xF0\x9F\x98\x80",    "a:b: c",
+        " leading and trailing ", "Robert'); DROP TABLE scores;--",
     };
     int score = 100;
-    for (const std::string& name : names)
+    for (const std::string &name : names)
         ASSERT_TRUE(upload(name.c_str(), static_cast<unsigned long>(score--), std::string(255, 'x').c_str()));
     Leaderboard board = top(10);
     ASSERT_NE(board, nullptr);
@@ -171,27 +169,32 @@ TEST_P(ServerClientTest, RefusalsReadAsErrorsAndStoreNothing)
         {"Ann", 2147483648ul, "score must be a whole number from 0 to 2147483647"},
         {"Ann", 18446744073709551615ul, "score must be a whole number from 0 to 2147483647"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         // The game's upload only reports that an answer came.
         EXPECT_TRUE(upload(c.name.c_str(), c.score)) << "input: " << leaderboard::printable(c.name);
-        Data answer = send_insert({{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"},
-                                   {"name", c.name}, {"score", std::to_string(c.score)}});
+        Data answer = send_insert({{"game", "vantle"},
+                                   {"version", "1.2"},
+                                   {"mode", "normal"},
+                                   {"option", "0"},
+                                   {"name", c.name},
+                                   {"score", std::to_string(c.score)}});
         ASSERT_NE(answer, nullptr) << "input: " << leaderboard::printable(c.name);
-        const char* message = r7net_get_error(answer.get());
+        const char *message = r7net_get_error(answer.get());
         ASSERT_NE(message, nullptr) << "input: " << leaderboard::printable(c.name);
         EXPECT_EQ(std::string(message), c.message) << "input: " << leaderboard::printable(c.name);
         EXPECT_EQ(answer->entries, 0);
     }
 
-    Data missing = send_insert({{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"},
-                                {"name", "Ann"}});
+    Data missing = send_insert(
+        {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}, {"name", "Ann"}});
     ASSERT_NE(missing, nullptr);
     ASSERT_NE(r7net_get_error(missing.get()), nullptr);
     EXPECT_STREQ(r7net_get_error(missing.get()), "missing argument 'score'");
 
     // A refused query is an error answer, which the client reads as an
     // empty leaderboard.
-    Leaderboard refused(r7net_get_leaderboard(query_url_.c_str(), "vantle", "1.2", "nor\nmal", "0", 10, false));
+    Leaderboard refused(
+        r7net_get_leaderboard(query_url_.c_str(), "vantle", "1.2", "nor\nmal", "0", 10, false));
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->entries, 0);
 
@@ -203,8 +206,12 @@ TEST_P(ServerClientTest, RateLimitedUploadsReadAsErrors)
     start(2);
     EXPECT_TRUE(upload("one", 1));
     EXPECT_TRUE(upload("two", 2));
-    Data answer = send_insert({{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"},
-                               {"name", "three"}, {"score", "3"}});
+    Data answer = send_insert({{"game", "vantle"},
+                               {"version", "1.2"},
+                               {"mode", "normal"},
+                               {"option", "0"},
+                               {"name", "three"},
+                               {"score", "3"}});
     ASSERT_NE(answer, nullptr);
     ASSERT_NE(r7net_get_error(answer.get()), nullptr);
     EXPECT_STREQ(r7net_get_error(answer.get()), "too many scores sent, try again later");
@@ -214,6 +221,6 @@ TEST_P(ServerClientTest, RateLimitedUploadsReadAsErrors)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerClientTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 } // namespace

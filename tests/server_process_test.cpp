@@ -27,13 +27,13 @@ namespace {
 const std::string kInsert = "/r7net2/leaderboards/insert.php";
 const std::string kQuery = "/r7net2/leaderboards/query.php";
 
-Query score_query(const std::string& name, int score)
+Query score_query(const std::string &name, int score)
 {
-    return {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"},
-            {"name", name},     {"score", std::to_string(score)}};
+    return {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"},
+            {"option", "0"},    {"name", name},     {"score", std::to_string(score)}};
 }
 
-int count_lines_with(const std::string& text, const std::string& needle)
+int count_lines_with(const std::string &text, const std::string &needle)
 {
     std::istringstream lines(text);
     int count = 0;
@@ -52,8 +52,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(fd_, 1) == 0 && getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            listen(fd_, 1) == 0 && getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) == 0)
             port_ = ntohs(address.sin_port);
     }
     ~TakenPort()
@@ -76,9 +76,9 @@ TEST(ServerProcess, HelpAndBadCommandLine)
         ASSERT_TRUE(server.start({"--help"}));
         EXPECT_EQ(server.wait_exit(), 0);
         const std::string out = server.log();
-        for (const char* flag : {"Usage: vantle-server", "--bind", "--port", "--database", "--rate-limit",
-                                 "--log-level", "postgresql://", "--max-connections", "--max-client-connections",
-                                 "--header-timeout", "--idle-timeout"})
+        for (const char *flag : {"Usage: vantle-server", "--bind", "--port", "--database", "--rate-limit",
+                                 "--log-level", "postgresql://", "--max-connections",
+                                 "--max-client-connections", "--header-timeout", "--idle-timeout"})
             EXPECT_NE(out.find(flag), std::string::npos) << "help lacks " << flag;
     }
     {
@@ -106,9 +106,11 @@ TEST(ServerProcess, StartUpFailuresExitWithAClearMessage)
         std::string message;
     };
     const Case cases[] = {
-        {{"--port", port, "--database", db}, "cannot listen on 127.0.0.1:" + port + ": Address already in use"},
+        {{"--port", port, "--database", db},
+         "cannot listen on 127.0.0.1:" + port + ": Address already in use"},
         {{"--bind", "192.0.2.1", "--port", "0", "--database", db}, "cannot listen on 192.0.2.1:0"},
-        {{"--bind", "not-a-host.invalid", "--port", "0", "--database", db}, "cannot listen on not-a-host.invalid"},
+        {{"--bind", "not-a-host.invalid", "--port", "0", "--database", db},
+         "cannot listen on not-a-host.invalid"},
         {{"--port", "0", "--database", dir.path() + "/missing/dir/x.sqlite"}, "cannot open SQLite database"},
         {{"--port", "0", "--database", dir.path()}, "cannot"},
         {{"--port", "0", "--database", garbage},
@@ -117,7 +119,7 @@ TEST(ServerProcess, StartUpFailuresExitWithAClearMessage)
          "cannot connect to PostgreSQL"},
     };
     int index = 0;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ServerProcess server(dir.path() + "/fail" + std::to_string(index++) + ".log");
         ASSERT_TRUE(server.start(c.arguments));
         EXPECT_EQ(server.wait_exit(), 1) << "expected: " << c.message;
@@ -142,9 +144,9 @@ TEST(ServerProcess, StopsCleanlyOnSignalsAndLogsEveryRequest)
         ASSERT_TRUE(client.Get("/health"));
         ASSERT_TRUE(client.Get(with_query(kInsert, score_query("Ann", 25)).c_str()));
         ASSERT_TRUE(client.Get(with_query(kInsert, score_query("Bad\r\nName", 25)).c_str()));
-        ASSERT_TRUE(client.Get(with_query(kQuery, {{"game", "vantle"}, {"version", "1.2"},
-                                                   {"mode", "normal"}, {"option", "0"}})
-                                   .c_str()));
+        ASSERT_TRUE(client.Get(
+            with_query(kQuery, {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}})
+                .c_str()));
         ASSERT_TRUE(client.Get("/nothing-here"));
 
         server.signal(signal_number);
@@ -208,7 +210,7 @@ TEST_P(ServerCrash, AcknowledgedScoresSurviveKill9)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     server.signal(SIGKILL);
     EXPECT_EQ(server.wait_exit(), 128 + SIGKILL);
-    for (std::thread& client : clients)
+    for (std::thread &client : clients)
         client.join();
     ASSERT_GE(acknowledged.size(), static_cast<std::size_t>(kKillAfter));
 
@@ -218,9 +220,11 @@ TEST_P(ServerCrash, AcknowledgedScoresSurviveKill9)
     const int new_port = restarted.wait_for_port();
     ASSERT_GT(new_port, 0) << restarted.log();
     httplib::Client client("127.0.0.1", new_port);
-    const auto top = client.Get(with_query(kQuery, {{"game", "vantle"}, {"version", "1.2"},
-                                                    {"mode", "normal"}, {"option", "0"}, {"limit", "3"}})
-                                    .c_str());
+    const auto top = client.Get(
+        with_query(
+            kQuery,
+            {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}, {"limit", "3"}})
+            .c_str());
     ASSERT_TRUE(top);
     EXPECT_EQ(top->status, 200);
     EXPECT_EQ(read_answer(top->body).entries.size(), 3u) << top->body;
@@ -228,10 +232,10 @@ TEST_P(ServerCrash, AcknowledgedScoresSurviveKill9)
     EXPECT_EQ(restarted.wait_exit(), 0) << restarted.log();
 
     std::set<std::string> stored;
-    for (const StoredRow& row : db.rows())
+    for (const StoredRow &row : db.rows())
         stored.insert(row.name);
     std::size_t missing = 0;
-    for (const std::string& name : acknowledged) {
+    for (const std::string &name : acknowledged) {
         if (stored.count(name) == 0) {
             ++missing;
             ADD_FAILURE() << "acknowledged but lost: " << name;
@@ -242,6 +246,6 @@ TEST_P(ServerCrash, AcknowledgedScoresSurviveKill9)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerCrash, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 } // namespace

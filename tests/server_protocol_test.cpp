@@ -19,15 +19,15 @@ using server_test::read_answer;
 
 namespace {
 
-std::string bytes(const char* text, std::size_t length)
+std::string bytes(const char *text, std::size_t length)
 {
     return std::string(text, length);
 }
 
 Arguments valid_insert()
 {
-    return {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"},
-            {"name", "Ann"},    {"score", "1234"}};
+    return {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"},
+            {"option", "0"},    {"name", "Ann"},    {"score", "1234"}};
 }
 
 Arguments valid_query()
@@ -42,9 +42,9 @@ struct Change {
     std::string value;
 };
 
-Arguments apply(Arguments arguments, const std::vector<Change>& changes)
+Arguments apply(Arguments arguments, const std::vector<Change> &changes)
 {
-    for (const Change& change : changes) {
+    for (const Change &change : changes) {
         if (change.kind != Change::duplicate)
             arguments.erase(change.key);
         if (change.kind != Change::drop)
@@ -83,7 +83,7 @@ TEST(ServerProtocol, ScoreParsing)
         {"1;DROP TABLE scores", false, 0},
         {"\xEF\xBC\x91", false, 0}, // a full-width digit one
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         std::uint64_t got = 12345;
         EXPECT_EQ(parse_score(c.input, &got), c.ok) << "input: " << printable(c.input);
         if (c.ok) {
@@ -102,28 +102,28 @@ TEST(ServerProtocol, Utf8AndControlCharacters)
     const Case cases[] = {
         {"", true, false},
         {"Ann Lee", true, false},
-        {"\xC3\xA9", true, false},             // é
-        {"\xE2\x82\xAC", true, false},         // €
-        {"\xF0\x9F\x98\x80", true, false},     // an emoji, four bytes
-        {"\xC2\xA0", true, false},             // no-break space is printable
+        {"\xC3\xA9", true, false},         // é
+        {"\xE2\x82\xAC", true, false},     // €
+        {"\xF0\x9F\x98\x80", true, false}, // an emoji, four bytes
+        {"\xC2\xA0", true, false},         // no-break space is printable
         {"a\rb", true, true},
         {"a\nb", true, true},
         {"a\tb", true, true},
         {bytes("a\0b", 3), true, true},
         {"\x7F", true, true},
-        {"\xC2\x85", true, true},              // NEL, a C1 line break
+        {"\xC2\x85", true, true}, // NEL, a C1 line break
         {"\xC2\x9F", true, true},
-        {"\xC3", false, false},                // truncated
-        {"a\xE2\x82", false, false},           // truncated
-        {"\xC0\xAF", false, false},            // overlong '/'
-        {"\xE0\x80\xAF", false, false},        // overlong '/'
-        {"\xED\xA0\x80", false, false},        // surrogate
-        {"\xF4\x90\x80\x80", false, false},    // above U+10FFFF
+        {"\xC3", false, false},             // truncated
+        {"a\xE2\x82", false, false},        // truncated
+        {"\xC0\xAF", false, false},         // overlong '/'
+        {"\xE0\x80\xAF", false, false},     // overlong '/'
+        {"\xED\xA0\x80", false, false},     // surrogate
+        {"\xF4\x90\x80\x80", false, false}, // above U+10FFFF
         {"\xFF", false, false},
-        {"\x80", false, false},                // a lone continuation byte encodes nothing
-        {"\xC3\x0A", false, true},             // the LF after a broken sequence still counts
+        {"\x80", false, false},    // a lone continuation byte encodes nothing
+        {"\xC3\x0A", false, true}, // the LF after a broken sequence still counts
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(is_valid_utf8(c.input), c.valid) << "input: " << printable(c.input);
         EXPECT_EQ(has_control_character(c.input), c.control) << "input: " << printable(c.input);
     }
@@ -158,24 +158,31 @@ TEST(ServerProtocol, InsertValidation)
         {"empty name", {{Change::set, "name", ""}}, "name must be 1 to 255 bytes long"},
         {"name too long", {{Change::set, "name", name256}}, "name must be 1 to 255 bytes long"},
         {"extra too long", {{Change::set, "extra", name256}}, "extra must be 0 to 255 bytes long"},
-        {"CR LF in name", {{Change::set, "name", "Ann\r\n score: 9999"}}, "name contains a control character"},
+        {"CR LF in name",
+         {{Change::set, "name", "Ann\r\n score: 9999"}},
+         "name contains a control character"},
         {"LF in extra", {{Change::set, "extra", "a\nb"}}, "extra contains a control character"},
         {"NUL in mode", {{Change::set, "mode", bytes("nor\0mal", 7)}}, "mode contains a control character"},
         {"invalid UTF-8 name", {{Change::set, "name", "\xC3("}}, "name is not valid UTF-8"},
         {"invalid UTF-8 version", {{Change::set, "version", "\xFF"}}, "version is not valid UTF-8"},
-        {"negative score", {{Change::set, "score", "-5"}}, "score must be a whole number from 0 to 2147483647"},
+        {"negative score",
+         {{Change::set, "score", "-5"}},
+         "score must be a whole number from 0 to 2147483647"},
         {"score above INT_MAX", {{Change::set, "score", "2147483648"}}, "score must be a whole number"},
-        {"score beyond 64 bits", {{Change::set, "score", "18446744073709551616"}}, "score must be a whole number"},
+        {"score beyond 64 bits",
+         {{Change::set, "score", "18446744073709551616"}},
+         "score must be a whole number"},
         {"non-numeric score", {{Change::set, "score", "lots"}}, "score must be a whole number"},
         {"empty score", {{Change::set, "score", ""}}, "score must be a whole number"},
         {"score injection", {{Change::set, "score", "1 OR 1=1"}}, "score must be a whole number"},
         {"two names", {{Change::duplicate, "name", "Bob"}}, "argument 'name' is given more than once"},
         {"two scores", {{Change::duplicate, "score", "99"}}, "argument 'score' is given more than once"},
-        {"two extras", {{Change::set, "extra", "a"}, {Change::duplicate, "extra", "b"}},
+        {"two extras",
+         {{Change::set, "extra", "a"}, {Change::duplicate, "extra", "b"}},
          "argument 'extra' is given more than once"},
     };
     const Limits limits;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         InsertRequest request;
         std::string reason;
         const bool ok = parse_insert_request(apply(valid_insert(), c.changes), limits, &request, &reason);
@@ -189,8 +196,8 @@ TEST(ServerProtocol, InsertValidation)
 
     InsertRequest request;
     std::string reason;
-    ASSERT_TRUE(parse_insert_request(apply(valid_insert(), {{Change::set, "extra", "x:y"}}), limits,
-                                     &request, &reason));
+    ASSERT_TRUE(parse_insert_request(apply(valid_insert(), {{Change::set, "extra", "x:y"}}), limits, &request,
+                                     &reason));
     EXPECT_EQ(request.board.game, "vantle");
     EXPECT_EQ(request.board.version, "1.2");
     EXPECT_EQ(request.board.mode, "normal");
@@ -227,7 +234,10 @@ TEST(ServerProtocol, QueryValidation)
         {{{Change::set, "limit", "1"}}, "", 1, false},
         {{{Change::set, "limit", "100"}}, "", 100, false},
         {{{Change::set, "limit", "101"}}, "", 100, false},
-        {{{Change::set, "limit", "99999999999999999999"}}, "limit must be a whole number from 1 to 100", 0, false},
+        {{{Change::set, "limit", "99999999999999999999"}},
+         "limit must be a whole number from 1 to 100",
+         0,
+         false},
         {{{Change::set, "limit", "0"}}, "limit must be a whole number from 1 to 100", 0, false},
         {{{Change::set, "limit", "-1"}}, "limit must be a whole number from 1 to 100", 0, false},
         {{{Change::set, "limit", "ten"}}, "limit must be a whole number from 1 to 100", 0, false},
@@ -236,14 +246,17 @@ TEST(ServerProtocol, QueryValidation)
         {{{Change::set, "ascend", "1"}}, "", 10, true},
         {{{Change::set, "ascend", "false"}}, "", 10, false},
         {{{Change::set, "ascend", "yes"}}, "ascend must be true or false", 0, false},
-        {{{Change::set, "limit", "5"}, {Change::duplicate, "limit", "50"}}, "argument 'limit' is given more than once", 0, false},
+        {{{Change::set, "limit", "5"}, {Change::duplicate, "limit", "50"}},
+         "argument 'limit' is given more than once",
+         0,
+         false},
         {{{Change::drop, "mode", ""}}, "missing argument 'mode'", 0, false},
         {{{Change::set, "game", "va\r\nntle"}}, "game contains a control character", 0, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const Arguments arguments = apply(valid_query(), c.changes);
         std::string shown;
-        for (const auto& [key, value] : arguments)
+        for (const auto &[key, value] : arguments)
             shown += key + "=" + printable(value) + " ";
         QueryRequest request;
         std::string reason;
@@ -254,7 +267,8 @@ TEST(ServerProtocol, QueryValidation)
             EXPECT_EQ(request.ascend, c.ascend) << "input: " << shown;
         } else {
             EXPECT_FALSE(ok) << "input: " << shown;
-            EXPECT_NE(reason.find(c.reason), std::string::npos) << "input: " << shown << ": got '" << reason << "'";
+            EXPECT_NE(reason.find(c.reason), std::string::npos)
+                << "input: " << shown << ": got '" << reason << "'";
         }
     }
 }
@@ -308,7 +322,7 @@ TEST(ServerProtocol, PrintableEscapesEverythingElse)
 
 TEST(ServerRateLimit, BurstThenRefill)
 {
-    RateLimiter* limiter = create_rate_limiter(3);
+    RateLimiter *limiter = create_rate_limiter(3);
     ASSERT_NE(limiter, nullptr);
     const Clock::time_point t0 = Clock::now();
     EXPECT_TRUE(rate_limit_allow(limiter, "10.0.0.1", t0));
@@ -331,7 +345,7 @@ TEST(ServerRateLimit, BurstThenRefill)
 
 TEST(ServerRateLimit, ZeroMeansOff)
 {
-    RateLimiter* limiter = create_rate_limiter(0);
+    RateLimiter *limiter = create_rate_limiter(0);
     const Clock::time_point t0 = Clock::now();
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE(rate_limit_allow(limiter, "10.0.0.1", t0)) << "request " << i;
@@ -341,7 +355,7 @@ TEST(ServerRateLimit, ZeroMeansOff)
 
 TEST(ServerRateLimit, TrackedClientsStayBounded)
 {
-    RateLimiter* limiter = create_rate_limiter(1, 2);
+    RateLimiter *limiter = create_rate_limiter(1, 2);
     const Clock::time_point t0 = Clock::now();
     EXPECT_TRUE(rate_limit_allow(limiter, "a", t0));
     EXPECT_TRUE(rate_limit_allow(limiter, "b", t0));
@@ -359,7 +373,7 @@ TEST(ServerRateLimit, TrackedClientsStayBounded)
 TEST(ServerOptions, CommandLine)
 {
     struct Case {
-        std::vector<const char*> argv;
+        std::vector<const char *> argv;
         std::string error; // empty: accepted
     };
     const Case cases[] = {
@@ -371,11 +385,13 @@ TEST(ServerOptions, CommandLine)
         {{"vantle-server", "--port", "80a"}, "--port needs a whole number"},
         {{"vantle-server", "--port"}, "--port needs a value"},
         {{"vantle-server", "--database", ""}, "--database needs a file name or a postgresql:// URI"},
-        {{"vantle-server", "--log-level", "loud"}, "--log-level needs error, warn, info or debug, got 'loud'"},
+        {{"vantle-server", "--log-level", "loud"},
+         "--log-level needs error, warn, info or debug, got 'loud'"},
         {{"vantle-server", "--rate-limit", "0"}, ""},
         {{"vantle-server", "--threads", "0"}, "--threads needs a whole number from 1 to 1024"},
         {{"vantle-server", "--max-score", "9223372036854775808"}, "--max-score needs a whole number"},
-        {{"vantle-server", "--max-connections", "0"}, "--max-connections needs a whole number from 1 to 1000000"},
+        {{"vantle-server", "--max-connections", "0"},
+         "--max-connections needs a whole number from 1 to 1000000"},
         {{"vantle-server", "--max-client-connections", "0"}, ""},
         {{"vantle-server", "--max-client-connections", "x"}, "--max-client-connections needs a whole number"},
         {{"vantle-server", "--header-timeout", "0"}, "--header-timeout needs a whole number from 1 to 3600"},
@@ -384,24 +400,42 @@ TEST(ServerOptions, CommandLine)
         {{"vantle-server", "--frobnicate"}, "unknown option '--frobnicate'"},
         {{"vantle-server", "serve"}, "unexpected argument 'serve'"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         std::string shown;
-        for (const char* arg : c.argv)
+        for (const char *arg : c.argv)
             shown += std::string(arg) + " ";
         Options options;
         std::string error;
         const bool ok = parse_options(static_cast<int>(c.argv.size()), c.argv.data(), &options, &error);
         EXPECT_EQ(ok, c.error.empty()) << "input: " << shown << error;
         if (!c.error.empty()) {
-            EXPECT_NE(error.find(c.error), std::string::npos) << "input: " << shown << "got '" << error << "'";
+            EXPECT_NE(error.find(c.error), std::string::npos)
+                << "input: " << shown << "got '" << error << "'";
         }
     }
 
-    const char* argv[] = {"vantle-server", "--bind", "::1",       "--port",      "9000",
-                          "--database",    "pg.db", "--rate-limit=5", "--log-level", "debug",
-                          "--threads",     "4",     "--max-score", "100",        "--behind-proxy",
-                          "--max-connections", "100", "--max-client-connections=7", "--header-timeout", "3",
-                          "--idle-timeout", "2"};
+    const char *argv[] = {"vantle-server",
+                          "--bind",
+                          "::1",
+                          "--port",
+                          "9000",
+                          "--database",
+                          "pg.db",
+                          "--rate-limit=5",
+                          "--log-level",
+                          "debug",
+                          "--threads",
+                          "4",
+                          "--max-score",
+                          "100",
+                          "--behind-proxy",
+                          "--max-connections",
+                          "100",
+                          "--max-client-connections=7",
+                          "--header-timeout",
+                          "3",
+                          "--idle-timeout",
+                          "2"};
     Options options;
     std::string error;
     ASSERT_TRUE(parse_options(static_cast<int>(std::size(argv)), argv, &options, &error)) << error;
@@ -419,7 +453,7 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(options.idle_timeout, 2u);
     EXPECT_FALSE(options.help);
 
-    const char* defaults_argv[] = {"vantle-server"};
+    const char *defaults_argv[] = {"vantle-server"};
     ASSERT_TRUE(parse_options(1, defaults_argv, &options, &error));
     EXPECT_EQ(options.bind, "127.0.0.1");
     EXPECT_EQ(options.port, 8787);
@@ -430,7 +464,7 @@ TEST(ServerOptions, CommandLine)
 
 TEST(ServerOptions, VersionNamesTheRelease)
 {
-    const char* argv[] = {"vantle-server", "--version"};
+    const char *argv[] = {"vantle-server", "--version"};
     Options options;
     std::string error;
     ASSERT_TRUE(parse_options(2, argv, &options, &error)) << error;

@@ -25,7 +25,7 @@ const std::string kInsert = "/r7net2/leaderboards/insert.php";
 
 // The schema as the previous server (schema version 1) made it, kept here
 // verbatim: databases in use were created by exactly these statements.
-const char* const kSqliteVersion1 =
+const char *const kSqliteVersion1 =
     "CREATE TABLE IF NOT EXISTS scores ("
     " id INTEGER PRIMARY KEY,"
     " game TEXT NOT NULL,"
@@ -40,21 +40,20 @@ const char* const kSqliteVersion1 =
     " ON scores (game, version, mode, option, score DESC, id);"
     "PRAGMA user_version = 1;";
 
-const char* const kPostgresVersion1 =
-    "CREATE TABLE IF NOT EXISTS scores ("
-    " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-    " game TEXT NOT NULL,"
-    " version TEXT NOT NULL,"
-    " mode TEXT NOT NULL,"
-    " option TEXT NOT NULL,"
-    " name TEXT NOT NULL,"
-    " score BIGINT NOT NULL,"
-    " extra TEXT NOT NULL,"
-    " created_at TIMESTAMPTZ NOT NULL DEFAULT now());"
-    "CREATE INDEX IF NOT EXISTS scores_rank"
-    " ON scores (game, version, mode, option, score DESC, id);"
-    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"
-    "INSERT INTO schema_version (version) VALUES (1);";
+const char *const kPostgresVersion1 = "CREATE TABLE IF NOT EXISTS scores ("
+                                      " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+                                      " game TEXT NOT NULL,"
+                                      " version TEXT NOT NULL,"
+                                      " mode TEXT NOT NULL,"
+                                      " option TEXT NOT NULL,"
+                                      " name TEXT NOT NULL,"
+                                      " score BIGINT NOT NULL,"
+                                      " extra TEXT NOT NULL,"
+                                      " created_at TIMESTAMPTZ NOT NULL DEFAULT now());"
+                                      "CREATE INDEX IF NOT EXISTS scores_rank"
+                                      " ON scores (game, version, mode, option, score DESC, id);"
+                                      "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"
+                                      "INSERT INTO schema_version (version) VALUES (1);";
 
 struct OldRow {
     std::string mode, name;
@@ -64,24 +63,27 @@ struct OldRow {
 
 // Rows of two boards, ties among them, set at known times.
 const std::vector<OldRow> kOldRows = {
-    {"normal", "Ann", 1184, 1700000000}, {"normal", "Bob", 2000, 1700000100},
-    {"normal", "Cy", 1184, 1700000200},  {"hard", "Di", 50, 1700000300},
+    {"normal", "Ann", 1184, 1700000000},
+    {"normal", "Bob", 2000, 1700000100},
+    {"normal", "Cy", 1184, 1700000200},
+    {"hard", "Di", 50, 1700000300},
     {"normal", "O'Neil; DROP TABLE scores", 1009, 1700000400},
 };
 
-void make_sqlite_version1(const std::string& path)
+void make_sqlite_version1(const std::string &path)
 {
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closer(db, sqlite3_close);
     ASSERT_EQ(sqlite3_exec(db, kSqliteVersion1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "INSERT INTO scores (game, version, mode, option, name, score, extra, created_at)"
-                                 " VALUES ('vantle', '1.2', ?1, '0', ?2, ?3, '', ?4)",
-                                 -1, &statement, nullptr),
-              SQLITE_OK);
-    for (const OldRow& row : kOldRows) {
+    sqlite3_stmt *statement = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO scores (game, version, mode, option, name, score, extra, created_at)"
+                           " VALUES ('vantle', '1.2', ?1, '0', ?2, ?3, '', ?4)",
+                           -1, &statement, nullptr),
+        SQLITE_OK);
+    for (const OldRow &row : kOldRows) {
         sqlite3_bind_text(statement, 1, row.mode.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(statement, 2, row.name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(statement, 3, row.score);
@@ -92,19 +94,19 @@ void make_sqlite_version1(const std::string& path)
     sqlite3_finalize(statement);
 }
 
-void make_postgres_version1(const std::string& uri)
+void make_postgres_version1(const std::string &uri)
 {
     pqxx::connection connection(uri);
     pqxx::work work(connection);
     work.exec(kPostgresVersion1);
-    for (const OldRow& row : kOldRows)
+    for (const OldRow &row : kOldRows)
         work.exec_params("INSERT INTO scores (game, version, mode, option, name, score, extra, created_at)"
                          " VALUES ('vantle', '1.2', $1, '0', $2, $3, '', to_timestamp($4))",
                          row.mode, row.name, row.score, row.set_at);
     work.commit();
 }
 
-leaderboard::QueryRequest board(const std::string& mode)
+leaderboard::QueryRequest board(const std::string &mode)
 {
     leaderboard::QueryRequest request;
     request.board = {"vantle", "1.2", mode, "0"};
@@ -128,7 +130,7 @@ TEST_P(MigrationTest, ADatabaseOfThePreviousSchemaKeepsEveryRowAndItsTime)
     ASSERT_FALSE(HasFailure());
 
     std::string error;
-    std::unique_ptr<leaderboard::Store, void (*)(leaderboard::Store*)> store(
+    std::unique_ptr<leaderboard::Store, void (*)(leaderboard::Store *)> store(
         leaderboard::open_store(db.database(), 2, &error), leaderboard::close_store);
     ASSERT_TRUE(store) << error;
 
@@ -136,8 +138,10 @@ TEST_P(MigrationTest, ADatabaseOfThePreviousSchemaKeepsEveryRowAndItsTime)
     bool more = true;
     ASSERT_TRUE(leaderboard::store_page(store.get(), board("normal"), 0, &rows, &more, &error)) << error;
     EXPECT_FALSE(more);
-    const std::vector<std::pair<std::string, long long>> want = {
-        {"Bob", 1700000100}, {"Ann", 1700000000}, {"Cy", 1700000200}, {"O'Neil; DROP TABLE scores", 1700000400}};
+    const std::vector<std::pair<std::string, long long>> want = {{"Bob", 1700000100},
+                                                                 {"Ann", 1700000000},
+                                                                 {"Cy", 1700000200},
+                                                                 {"O'Neil; DROP TABLE scores", 1700000400}};
     ASSERT_EQ(rows.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(rows[i].rank, i + 1);
@@ -175,7 +179,7 @@ TEST_P(MigrationTest, ADatabaseOfThePreviousSchemaKeepsEveryRowAndItsTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MigrationTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 // Two vantle-server processes on one PostgreSQL database.
 class TwoServers : public ::testing::Test {
@@ -186,7 +190,8 @@ protected:
         if (!db_.open("postgresql", &skip))
             GTEST_SKIP() << skip;
         for (int i = 0; i < 2; ++i) {
-            servers_[i] = std::make_unique<ServerProcess>(dir_.path() + "/server" + std::to_string(i) + ".log");
+            servers_[i] =
+                std::make_unique<ServerProcess>(dir_.path() + "/server" + std::to_string(i) + ".log");
             ASSERT_TRUE(servers_[i]->start({"--port", "0", "--database", db_.database(), "--rate-limit", "4",
                                             "--behind-proxy", "--threads", "4"}));
         }
@@ -196,17 +201,17 @@ protected:
         }
     }
 
-    httplib::Result get(int server, const std::string& target, const std::string& client = "198.51.100.9")
+    httplib::Result get(int server, const std::string &target, const std::string &client = "198.51.100.9")
     {
         httplib::Client http("127.0.0.1", ports_[server]);
         http.set_read_timeout(30);
         return http.Get(target.c_str(), {{"X-Real-IP", client}});
     }
 
-    int insert(int server, const std::string& client, const std::string& name, int score)
+    int insert(int server, const std::string &client, const std::string &name, int score)
     {
-        const Query query = {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"},
-                             {"name", name},     {"score", std::to_string(score)}};
+        const Query query = {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"},
+                             {"option", "0"},    {"name", name},     {"score", std::to_string(score)}};
         const httplib::Result result = get(server, with_query(kInsert, query), client);
         return result ? result->status : 0;
     }
@@ -228,10 +233,11 @@ TEST_F(TwoServers, GiveOneRankingAndOneRateLimit)
         sent.emplace_back(name, score);
     }
     // Highest first, ties in the order they were stored, whichever server took them.
-    std::stable_sort(sent.begin(), sent.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(sent.begin(), sent.end(),
+                     [](const auto &a, const auto &b) { return a.second > b.second; });
 
-    const Query top = {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"},
-                       {"option", "0"},    {"limit", "100"}};
+    const Query top = {
+        {"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}, {"limit", "100"}};
     std::string answers[2];
     for (int server = 0; server < 2; ++server) {
         const httplib::Result result = get(server, with_query(kQuery, top));
@@ -261,7 +267,7 @@ TEST_F(TwoServers, GiveOneRankingAndOneRateLimit)
     EXPECT_EQ(insert(1, "198.51.100.78", "other-client", 1009), 200);
 
     std::set<std::string> stored;
-    for (const StoredRow& row : db_.rows())
+    for (const StoredRow &row : db_.rows())
         stored.insert(row.name);
     EXPECT_EQ(stored.size(), sent.size() + 5);
     EXPECT_EQ(stored.count("refused0") + stored.count("refused1"), 0u);

@@ -24,12 +24,12 @@
 #include <random>
 #include <sstream>
 
-extern char** environ;
+extern char **environ;
 
 // libpqxx 6.4 does not free the libpq result of a statement that fails on a
 // lost connection (a few hundred bytes per lost connection). The leak is in
 // the library, and only the reconnection test provokes it.
-extern "C" const char* __lsan_default_suppressions()
+extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libpqxx-6.4.so\n";
 }
@@ -38,12 +38,12 @@ namespace server_test {
 
 namespace {
 
-bool starts_with(const std::string& text, const std::string& prefix)
+bool starts_with(const std::string &text, const std::string &prefix)
 {
     return text.rfind(prefix, 0) == 0;
 }
 
-std::string read_file(const std::string& path)
+std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
@@ -61,7 +61,7 @@ std::string random_suffix()
     return text;
 }
 
-std::string postgres_uri_with_schema(const std::string& base, const std::string& schema)
+std::string postgres_uri_with_schema(const std::string &base, const std::string &schema)
 {
     const char separator = base.find('?') == std::string::npos ? '?' : '&';
     // The application name tells this test's connections from those of the
@@ -78,20 +78,20 @@ int decode_status(int status)
 
 } // namespace
 
-std::string Answer::field(std::size_t entry, const std::string& name) const
+std::string Answer::field(std::size_t entry, const std::string &name) const
 {
     if (entry >= entries.size())
         return "<no entry " + std::to_string(entry) + ">";
-    for (const auto& [key, value] : entries[entry])
+    for (const auto &[key, value] : entries[entry])
         if (key == name)
             return value;
     return "<no field " + name + ">";
 }
 
-Answer read_answer(const std::string& text)
+Answer read_answer(const std::string &text)
 {
     Answer answer;
-    const auto fail = [&](const std::string& why) {
+    const auto fail = [&](const std::string &why) {
         Answer bad;
         bad.why = why;
         return bad;
@@ -128,7 +128,7 @@ Answer read_answer(const std::string& text)
     answer.header = lines[0];
     std::vector<std::pair<std::string, std::string>> entry;
     for (std::size_t i = 2; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string &line = lines[i];
         if (line.empty()) {
             if (entry.empty())
                 return fail("two empty lines in a row");
@@ -145,7 +145,7 @@ Answer read_answer(const std::string& text)
     return answer;
 }
 
-std::string encode(const std::string& text)
+std::string encode(const std::string &text)
 {
     std::string out;
     for (unsigned char c : text) {
@@ -161,11 +161,11 @@ std::string encode(const std::string& text)
     return out;
 }
 
-std::string with_query(const std::string& path, const Query& query)
+std::string with_query(const std::string &path, const Query &query)
 {
     std::string target = path;
     char separator = '?';
-    for (const auto& [key, value] : query) {
+    for (const auto &[key, value] : query) {
         target += separator;
         target += encode(key) + "=" + encode(value);
         separator = '&';
@@ -196,19 +196,19 @@ TestDatabase::~TestDatabase()
         pqxx::connection connection(base_uri_);
         pqxx::nontransaction work(connection);
         work.exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         std::fprintf(stderr, "could not drop test schema %s: %s\n", schema_.c_str(), e.what());
     }
 }
 
-bool TestDatabase::open(const std::string& backend, std::string* skip)
+bool TestDatabase::open(const std::string &backend, std::string *skip)
 {
     if (backend == "sqlite") {
         dir_ = std::make_unique<TempDir>();
         database_ = dir_->path() + "/leaderboard.sqlite";
         return true;
     }
-    const char* uri = std::getenv("VANTLE_TEST_PG");
+    const char *uri = std::getenv("VANTLE_TEST_PG");
     if (uri == nullptr || *uri == '\0') {
         *skip = "VANTLE_TEST_PG is not set: no PostgreSQL to test against "
                 "(scripts/test.sh starts one through scripts/test.d/10-postgres.sh)";
@@ -226,11 +226,11 @@ bool TestDatabase::open(const std::string& backend, std::string* skip)
 std::vector<StoredRow> TestDatabase::rows() const
 {
     std::vector<StoredRow> rows;
-    const char* sql = "SELECT game, version, mode, option, name, score, extra FROM scores ORDER BY id";
+    const char *sql = "SELECT game, version, mode, option, name, score, extra FROM scores ORDER BY id";
     if (is_postgres()) {
         pqxx::connection connection(database_);
         pqxx::read_transaction work(connection);
-        for (const auto& record : work.exec(sql)) {
+        for (const auto &record : work.exec(sql)) {
             rows.push_back({record[0].as<std::string>(), record[1].as<std::string>(),
                             record[2].as<std::string>(), record[3].as<std::string>(),
                             record[4].as<std::string>(), record[5].as<long long>(),
@@ -238,21 +238,21 @@ std::vector<StoredRow> TestDatabase::rows() const
         }
         return rows;
     }
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr;
     if (sqlite3_open_v2(database_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return rows;
     }
-    sqlite3_stmt* statement = nullptr;
+    sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
         const auto text = [&](int column) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
             return std::string(value != nullptr ? value : "",
                                static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
         };
         while (sqlite3_step(statement) == SQLITE_ROW)
-            rows.push_back({text(0), text(1), text(2), text(3), text(4),
-                            sqlite3_column_int64(statement, 5), text(6)});
+            rows.push_back(
+                {text(0), text(1), text(2), text(3), text(4), sqlite3_column_int64(statement, 5), text(6)});
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -274,18 +274,18 @@ std::string TestDatabase::integrity() const
             pqxx::nontransaction work(connection);
             work.exec("SELECT public.bt_index_parent_check('" + schema_ + ".scores_rank'::regclass, true)");
             return "ok";
-        } catch (const std::exception& e) {
+        } catch (const std::exception &e) {
             return e.what();
         }
     }
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr;
     std::string verdict = "cannot open";
     if (sqlite3_open_v2(database_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
+        sqlite3_stmt *statement = nullptr;
         verdict.clear();
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK) {
             while (sqlite3_step(statement) == SQLITE_ROW) {
-                const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                const auto *line = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
                 verdict += verdict.empty() ? "" : "; ";
                 verdict += line != nullptr ? line : "";
             }
@@ -304,7 +304,8 @@ int TestDatabase::drop_connections() const
     pqxx::nontransaction work(connection);
     const std::string mine = "application_name = " + work.quote(schema_) + " AND pid <> pg_backend_pid()";
     const int dropped =
-        work.exec("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE " + mine)[0][0].as<int>();
+        work.exec("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE " + mine)[0][0]
+            .as<int>();
     // Termination is asynchronous: wait (bounded) until the backends are gone.
     for (int i = 0; i < 500; ++i) {
         if (work.exec("SELECT count(*) FROM pg_stat_activity WHERE " + mine)[0][0].as<int>() == 0)
@@ -314,7 +315,7 @@ int TestDatabase::drop_connections() const
     return dropped;
 }
 
-InProcessServer::InProcessServer(const std::string& database, const leaderboard::ServiceConfig& config)
+InProcessServer::InProcessServer(const std::string &database, const leaderboard::ServiceConfig &config)
 {
     store_ = leaderboard::open_store(database, config.threads, &error_);
     if (store_ == nullptr)
@@ -340,7 +341,7 @@ InProcessServer::~InProcessServer()
     leaderboard::close_store(store_);
 }
 
-httplib::Result InProcessServer::get(const std::string& target, const httplib::Headers& headers)
+httplib::Result InProcessServer::get(const std::string &target, const httplib::Headers &headers)
 {
     httplib::Client client("127.0.0.1", port_);
     client.set_connection_timeout(30);
@@ -356,10 +357,11 @@ ServerProcess::~ServerProcess()
     }
 }
 
-pid_t spawn_process(std::vector<std::string> command, const std::string& out_path, const std::string& err_path)
+pid_t spawn_process(std::vector<std::string> command, const std::string &out_path,
+                    const std::string &err_path)
 {
-    std::vector<char*> argv;
-    for (std::string& argument : command)
+    std::vector<char *> argv;
+    for (std::string &argument : command)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
@@ -376,7 +378,7 @@ pid_t spawn_process(std::vector<std::string> command, const std::string& out_pat
     return status == 0 ? pid : -1;
 }
 
-bool ServerProcess::start(const std::vector<std::string>& arguments)
+bool ServerProcess::start(const std::vector<std::string> &arguments)
 {
     std::vector<std::string> all{server_binary()};
     all.insert(all.end(), arguments.begin(), arguments.end());
@@ -437,7 +439,7 @@ std::string server_binary()
     return VANTLE_SERVER_BINARY;
 }
 
-RawConnection::RawConnection(int port, const std::string& source)
+RawConnection::RawConnection(int port, const std::string &source)
 {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
@@ -450,8 +452,8 @@ RawConnection::RawConnection(int port, const std::string& source)
     server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int yes = 1;
     if (inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
-        bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 ||
+        bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+        connect(fd_, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0 ||
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes) != 0) {
         close(fd_);
         fd_ = -1;
@@ -464,7 +466,7 @@ RawConnection::~RawConnection()
         close(fd_);
 }
 
-bool RawConnection::send(const std::string& bytes)
+bool RawConnection::send(const std::string &bytes)
 {
     std::size_t sent = 0;
     while (fd_ >= 0 && sent < bytes.size()) {
@@ -480,9 +482,10 @@ namespace {
 
 // Reads what is there within the wait: >0 bytes appended, 0 at the end of
 // the stream (or a reset), -1 when the wait ran out.
-int read_some(int fd, std::string* into, std::chrono::steady_clock::time_point deadline)
+int read_some(int fd, std::string *into, std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fd, POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
         return -1;
@@ -494,10 +497,10 @@ int read_some(int fd, std::string* into, std::chrono::steady_clock::time_point d
     return 1;
 }
 
-std::size_t content_length(const std::string& head)
+std::size_t content_length(const std::string &head)
 {
     std::string lower = head;
-    for (char& c : lower)
+    for (char &c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const auto found = lower.find("\r\ncontent-length:");
     return found == std::string::npos ? 0 : std::strtoul(head.c_str() + found + 17, nullptr, 10);
@@ -508,7 +511,7 @@ std::size_t content_length(const std::string& head)
 std::string RawConnection::read_answer(std::chrono::milliseconds wait, bool head)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::string& text = pending_;
+    std::string &text = pending_;
     for (;;) {
         const auto end = text.find("\r\n\r\n");
         if (end != std::string::npos) {
@@ -527,7 +530,7 @@ std::string RawConnection::read_answer(std::chrono::milliseconds wait, bool head
     }
 }
 
-bool RawConnection::wait_closed(std::chrono::milliseconds wait, std::string* received)
+bool RawConnection::wait_closed(std::chrono::milliseconds wait, std::string *received)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::string text;
@@ -548,12 +551,12 @@ bool RawConnection::still_open()
     return poll(&p, 1, 0) == 0;
 }
 
-int status_of(const std::string& answer)
+int status_of(const std::string &answer)
 {
     return starts_with(answer, "HTTP/1.1 ") ? std::atoi(answer.c_str() + 9) : 0;
 }
 
-std::string body_of(const std::string& answer)
+std::string body_of(const std::string &answer)
 {
     const auto end = answer.find("\r\n\r\n");
     return end == std::string::npos ? std::string() : answer.substr(end + 4);

@@ -20,12 +20,12 @@ namespace {
 const std::string kQuery = "/r7net2/leaderboards/query.php";
 const std::string kInsert = "/r7net2/leaderboards/insert.php";
 
-Query board(const std::string& mode = "normal")
+Query board(const std::string &mode = "normal")
 {
     return {{"game", "vantle"}, {"version", "1.2"}, {"mode", mode}, {"option", "0"}};
 }
 
-Query score_query(const std::string& name, const std::string& score, const std::string& mode = "normal")
+Query score_query(const std::string &name, const std::string &score, const std::string &mode = "normal")
 {
     Query query = board(mode);
     query.emplace_back("name", name);
@@ -33,16 +33,16 @@ Query score_query(const std::string& name, const std::string& score, const std::
     return query;
 }
 
-Query plus(Query query, const std::string& key, const std::string& value)
+Query plus(Query query, const std::string &key, const std::string &value)
 {
     query.emplace_back(key, value);
     return query;
 }
 
-std::string shown(const Query& query)
+std::string shown(const Query &query)
 {
     std::string text;
-    for (const auto& [key, value] : query)
+    for (const auto &[key, value] : query)
         text += key + "=" + leaderboard::printable(value) + " ";
     return text;
 }
@@ -66,15 +66,15 @@ protected:
         return config;
     }
 
-    void start(const leaderboard::ServiceConfig& config = unlimited())
+    void start(const leaderboard::ServiceConfig &config = unlimited())
     {
         server_ = std::make_unique<InProcessServer>(db_.database(), config);
         ASSERT_TRUE(server_->ok()) << server_->error();
     }
 
     // Sends one request and reads the answer; every answer must read cleanly.
-    Answer send(const std::string& path, const Query& query, int want_status,
-                const httplib::Headers& headers = {})
+    Answer send(const std::string &path, const Query &query, int want_status,
+                const httplib::Headers &headers = {})
     {
         const std::string target = with_query(path, query);
         httplib::Result result = server_->get(target, headers);
@@ -89,13 +89,13 @@ protected:
         return answer;
     }
 
-    void insert(const std::string& name, const std::string& score, const std::string& mode = "normal")
+    void insert(const std::string &name, const std::string &score, const std::string &mode = "normal")
     {
         const Answer answer = send(kInsert, score_query(name, score, mode), 200);
         EXPECT_EQ(answer.kind, Answer::ack) << name;
     }
 
-    std::vector<std::pair<std::string, std::string>> top(const Query& query)
+    std::vector<std::pair<std::string, std::string>> top(const Query &query)
     {
         const Answer answer = send(kQuery, query, 200);
         EXPECT_EQ(answer.kind, Answer::table);
@@ -159,14 +159,15 @@ TEST_P(ServerTest, LimitBounds)
         std::string limit; // empty: not sent
         std::size_t rows;
     };
-    const Case cases[] = {{"", 10}, {"1", 1}, {"10", 10}, {"99", 99}, {"100", 100}, {"101", 100}, {"5000", 100}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{"", 10},     {"1", 1},     {"10", 10},   {"99", 99},
+                          {"100", 100}, {"101", 100}, {"5000", 100}};
+    for (const Case &c : cases) {
         const Query query = c.limit.empty() ? board() : plus(board(), "limit", c.limit);
         const Rows rows = top(query);
         ASSERT_EQ(rows.size(), c.rows) << "limit: " << c.limit;
         EXPECT_EQ(rows.front(), (std::pair<std::string, std::string>{"p104", "104"})) << "limit: " << c.limit;
     }
-    for (const char* limit : {"0", "-1", "ten", "", "1e2", "18446744073709551616"}) {
+    for (const char *limit : {"0", "-1", "ten", "", "1e2", "18446744073709551616"}) {
         const Answer answer = send(kQuery, plus(board(), "limit", limit), 400);
         EXPECT_EQ(answer.kind, Answer::error) << "limit: " << limit;
     }
@@ -187,19 +188,19 @@ TEST_P(ServerTest, HostileButValidTextIsStoredVerbatim)
         "\xE2\x80\xAE\xF0\x9F\x98\x80 \xC3\xA9",
         "back\\slash 100%",
     };
-    const char* const keys[] = {"game", "version", "mode", "option", "name", "extra"};
+    const char *const keys[] = {"game", "version", "mode", "option", "name", "extra"};
     std::vector<StoredRow> expected;
-    for (const std::string& text : texts) {
-        for (const char* key : keys) {
+    for (const std::string &text : texts) {
+        for (const char *key : keys) {
             Query query = score_query("n", "7");
             query.emplace_back("extra", "");
-            for (auto& [k, v] : query)
+            for (auto &[k, v] : query)
                 if (k == key)
                     v = text;
             const Answer answer = send(kInsert, query, 200);
             EXPECT_EQ(answer.kind, Answer::ack) << "input: " << shown(query);
             StoredRow row{"vantle", "1.2", "normal", "0", "n", 7, ""};
-            std::string* field = key == std::string("game")      ? &row.game
+            std::string *field = key == std::string("game")      ? &row.game
                                  : key == std::string("version") ? &row.version
                                  : key == std::string("mode")    ? &row.mode
                                  : key == std::string("option")  ? &row.option
@@ -209,8 +210,11 @@ TEST_P(ServerTest, HostileButValidTextIsStoredVerbatim)
             expected.push_back(row);
 
             // The board named by the hostile text answers with exactly that row.
-            Query lookup = {{"game", row.game}, {"version", row.version}, {"mode", row.mode},
-                            {"option", row.option}, {"limit", "100"}};
+            Query lookup = {{"game", row.game},
+                            {"version", row.version},
+                            {"mode", row.mode},
+                            {"option", row.option},
+                            {"limit", "100"}};
             const Answer table = send(kQuery, lookup, 200);
             ASSERT_EQ(table.kind, Answer::table) << "input: " << shown(lookup);
             ASSERT_FALSE(table.entries.empty()) << "input: " << shown(lookup);
@@ -238,7 +242,7 @@ TEST_P(ServerTest, BadInputIsRefusedAndNothingStored)
     const std::string too_long_board(64, 'x');
     const std::string too_long_name(256, 'n');
     struct Case {
-        std::string key;   // argument to change; "-key" drops it, "+key" adds a second one
+        std::string key; // argument to change; "-key" drops it, "+key" adds a second one
         std::string value;
     };
     const Case cases[] = {
@@ -289,14 +293,14 @@ TEST_P(ServerTest, BadInputIsRefusedAndNothingStored)
         {"+score", "999999"},
         {"+game", "other"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Query query = score_query("Ann", "20");
         if (c.key[0] == '-') {
-            std::erase_if(query, [&](const auto& kv) { return kv.first == c.key.substr(1); });
+            std::erase_if(query, [&](const auto &kv) { return kv.first == c.key.substr(1); });
         } else if (c.key[0] == '+') {
             query.emplace_back(c.key.substr(1), c.value);
         } else {
-            for (auto& [k, v] : query)
+            for (auto &[k, v] : query)
                 if (k == c.key)
                     v = c.value;
             if (c.key == "extra")
@@ -307,11 +311,11 @@ TEST_P(ServerTest, BadInputIsRefusedAndNothingStored)
         EXPECT_FALSE(answer.message.empty()) << "input: " << shown(query);
     }
     // Queries with bad board texts are refused the same way.
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         if (c.key != "game" && c.key != "version" && c.key != "mode" && c.key != "option")
             continue;
         Query query = board();
-        for (auto& [k, v] : query)
+        for (auto &[k, v] : query)
             if (k == c.key)
                 v = c.value;
         EXPECT_EQ(send(kQuery, query, 400).kind, Answer::error) << "input: " << shown(query);
@@ -363,7 +367,7 @@ TEST_P(ServerTest, RateLimitAnswers429AndStoresNothing)
         EXPECT_EQ(send(kQuery, board(), 200, first).kind, Answer::table);
 
     std::set<std::string> names;
-    for (const StoredRow& row : db_.rows())
+    for (const StoredRow &row : db_.rows())
         names.insert(row.name);
     EXPECT_EQ(names, (std::set<std::string>{"burst0", "burst1", "burst2", "someone-else"}));
 }
@@ -381,13 +385,14 @@ TEST_P(ServerTest, ConcurrentInsertsAreAllStored)
             client.set_read_timeout(30);
             for (int i = 0; i < kEach; ++i) {
                 const std::string name = "t" + std::to_string(t) + "-" + std::to_string(i);
-                const auto result = client.Get(with_query(kInsert, score_query(name, std::to_string(i))).c_str());
+                const auto result =
+                    client.Get(with_query(kInsert, score_query(name, std::to_string(i))).c_str());
                 if (result && result->status == 200 && result->body == "ack")
                     ++acknowledged;
             }
         });
     }
-    for (std::thread& thread : threads)
+    for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(acknowledged.load(), kThreads * kEach);
     EXPECT_EQ(db_.rows().size(), static_cast<std::size_t>(kThreads * kEach));
@@ -404,7 +409,8 @@ TEST_P(ServerTest, IdleConnectionsDoNotHoldUpAQuery)
     constexpr int kIdle = 40;
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < kIdle; ++i) {
-        idle.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0." + std::to_string(2 + i % 4)));
+        idle.push_back(
+            std::make_unique<RawConnection>(server_->port(), "127.0.0." + std::to_string(2 + i % 4)));
         ASSERT_TRUE(idle.back()->ok()) << "connection " << i;
         if (i % 2 == 1) {
             ASSERT_TRUE(idle.back()->send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
@@ -448,7 +454,7 @@ TEST_P(ServerTest, HealthAndUnknownRequests)
     EXPECT_EQ(health->body, "ok vantle-server " VANTLE_VERSION);
 
     // "/" is the web listing of the boards (server_web_test).
-    for (const char* target : {"/r7net2/leaderboards/", "/r7net2/leaderboards/query.php.bak",
+    for (const char *target : {"/r7net2/leaderboards/", "/r7net2/leaderboards/query.php.bak",
                                "/r7net2/leaderboards/queryXphp", "/../../etc/passwd"}) {
         httplib::Result result = server_->get(target);
         ASSERT_TRUE(result) << target;
@@ -483,8 +489,8 @@ TEST_P(ServerTest, HealthAndUnknownRequests)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 INSTANTIATE_TEST_SUITE_P(Backends, ServerPostgresTest, ::testing::Values("postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 } // namespace

@@ -24,10 +24,10 @@ using leaderboard::HttpRequest;
 namespace {
 
 // What the handler saw, as text: method, path, client and the arguments.
-std::string describe(const HttpRequest& req)
+std::string describe(const HttpRequest &req)
 {
     std::string text = req.method + " " + req.path + " from " + req.client;
-    for (const auto& [key, value] : req.arguments)
+    for (const auto &[key, value] : req.arguments)
         text += " [" + key + "]=[" + value + "]";
     const std::string_view agent = req.header("user-agent");
     if (!agent.empty())
@@ -39,11 +39,11 @@ std::string describe(const HttpRequest& req)
 // each request; /slow takes a while to answer, /throw throws.
 class Transport {
 public:
-    explicit Transport(const HttpLimits& limits)
+    explicit Transport(const HttpLimits &limits)
     {
         server_ = leaderboard::create_http_server(
             limits,
-            [this](const HttpRequest& req) {
+            [this](const HttpRequest &req) {
                 if (req.path == "/slow") {
                     ++slow_started;
                     std::this_thread::sleep_for(300ms);
@@ -65,8 +65,8 @@ public:
         stop();
         leaderboard::destroy_http_server(server_);
     }
-    Transport(const Transport&) = delete;
-    Transport& operator=(const Transport&) = delete;
+    Transport(const Transport &) = delete;
+    Transport &operator=(const Transport &) = delete;
 
     void stop()
     {
@@ -75,7 +75,7 @@ public:
             thread_.join();
     }
     int port() const { return port_; }
-    const std::string& error() const { return error_; }
+    const std::string &error() const { return error_; }
     std::atomic<int> slow_started{0}; // /slow requests that reached the handler
     // Waits (bounded) until the server counts this many connections.
     bool connections_become(std::size_t count)
@@ -89,13 +89,13 @@ public:
     }
 
 private:
-    leaderboard::HttpServer* server_ = nullptr;
+    leaderboard::HttpServer *server_ = nullptr;
     std::thread thread_;
     int port_ = 0;
     std::string error_;
 };
 
-std::string get(const std::string& target, const std::string& extra_headers = "")
+std::string get(const std::string &target, const std::string &extra_headers = "")
 {
     return "GET " + target + " HTTP/1.1\r\nHost: test\r\n" + extra_headers + "\r\n";
 }
@@ -114,7 +114,7 @@ protected:
         return limits;
     }
 
-    void start(const HttpLimits& limits = quick_limits())
+    void start(const HttpLimits &limits = quick_limits())
     {
         transport_ = std::make_unique<Transport>(limits);
         ASSERT_GT(transport_->port(), 0) << transport_->error();
@@ -140,7 +140,7 @@ TEST(TransportQuery, ArgumentsAreDecodedLikeAForm)
         {"eq=a=b", {{"eq", "a=b"}}},
         {"nul=%00x", {{"nul", std::string("\0x", 2)}}},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(leaderboard::parse_query_string(c.query), c.want) << "input: " << c.query;
     EXPECT_EQ(leaderboard::percent_decode("/a+b%2Fc", false), "/a+b/c");
 }
@@ -202,7 +202,8 @@ TEST_F(TransportTest, ManyIdleConnectionsDoNotDelayOthers)
     constexpr int kAddresses = 10;
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < kIdle; ++i) {
-        idle.push_back(std::make_unique<RawConnection>(transport_->port(), "127.0.0." + std::to_string(2 + i % kAddresses)));
+        idle.push_back(std::make_unique<RawConnection>(transport_->port(),
+                                                       "127.0.0." + std::to_string(2 + i % kAddresses)));
         ASSERT_TRUE(idle.back()->ok()) << "connection " << i;
         if (i % 2 == 0) {
             ASSERT_TRUE(idle.back()->send(get("/first")));
@@ -231,7 +232,7 @@ TEST_F(TransportTest, DripFedHeadersAreCutOffAtTheHeaderTimeout)
 {
     start();
     const std::string request = get("/drip?game=vantle&version=1.2&mode=normal&option=0",
-                                     "User-Agent: one-byte-at-a-time\r\nAccept: */*\r\n");
+                                    "User-Agent: one-byte-at-a-time\r\nAccept: */*\r\n");
     RawConnection dripper(transport_->port(), "127.0.0.2");
     ASSERT_TRUE(dripper.ok());
     std::atomic<bool> dripping{true};
@@ -284,13 +285,13 @@ TEST_F(TransportTest, ConnectionCapsAnswer503AndFreeUp)
     limits.max_connections = 4;
     start(limits);
 
-    auto open_served = [&](const std::string& source) {
+    auto open_served = [&](const std::string &source) {
         auto connection = std::make_unique<RawConnection>(transport_->port(), source);
         EXPECT_TRUE(connection->send(get("/in")));
         EXPECT_EQ(status_of(connection->read_answer()), 200) << "from " << source;
         return connection;
     };
-    auto expect_refused = [&](const std::string& source, const std::string& reason) {
+    auto expect_refused = [&](const std::string &source, const std::string &reason) {
         RawConnection connection(transport_->port(), source);
         ASSERT_TRUE(connection.ok());
         connection.send(get("/over"));
@@ -313,7 +314,7 @@ TEST_F(TransportTest, ConnectionCapsAnswer503AndFreeUp)
     held.erase(held.begin());
     ASSERT_TRUE(transport_->connections_become(3));
     held.push_back(open_served("127.0.0.2"));
-    for (auto& connection : held)
+    for (auto &connection : held)
         EXPECT_TRUE(connection->still_open());
 }
 
@@ -336,15 +337,16 @@ TEST_F(TransportTest, OversizedAndMalformedRequestsAreRefused)
     };
     const Case cases[] = {
         {"long URL", get("/" + std::string(650, 'u')), 414, "Error: request too large"},
-        {"long header", get("/", "X-Big: " + std::string(2000, 'h') + "\r\n"), 431, "Error: request too large"},
-        {"large body", "POST /p HTTP/1.1\r\nHost: t\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'b'), 413,
+        {"long header", get("/", "X-Big: " + std::string(2000, 'h') + "\r\n"), 431,
          "Error: request too large"},
+        {"large body", "POST /p HTTP/1.1\r\nHost: t\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'b'),
+         413, "Error: request too large"},
         {"many header lines", get("/", many_lines), 431, "Error: request too large"},
         {"many arguments", get("/?" + many_arguments), 414, "Error: request too large"},
         {"not HTTP", "HELLO THERE\r\n\r\n", 400, "Error: bad request"},
         {"bad version", "GET / HTTP/9\r\n\r\n", 400, "Error: bad request"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         RawConnection client(transport_->port());
         client.send(c.request);
         std::string received;

@@ -25,8 +25,8 @@ using namespace server_test;
 namespace {
 
 const std::string kInsert = "/r7net2/leaderboards/insert.php";
-constexpr const char* kBrowser = "/usr/bin/chromium";
-constexpr int kWidth = 412;  // a phone held upright
+constexpr const char *kBrowser = "/usr/bin/chromium";
+constexpr int kWidth = 412; // a phone held upright
 constexpr int kHeight = 900;
 constexpr auto kBrowserTimeout = std::chrono::seconds(90);
 
@@ -40,7 +40,7 @@ const std::vector<std::string> kHostileNames = {
     "A very long name that goes on and on without a single place to rest, longer than any column",
 };
 
-std::string read_file(const std::string& path)
+std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -51,8 +51,8 @@ std::string read_file(const std::string& path)
 // Runs the browser on one page with the flags a root user in a container
 // needs; its standard output goes to out_path. False when it could not run
 // or did not finish in time.
-bool run_browser(const TempDir& dir, const std::string& name, const std::vector<std::string>& action,
-                 const std::string& out_path)
+bool run_browser(const TempDir &dir, const std::string &name, const std::vector<std::string> &action,
+                 const std::string &out_path)
 {
     std::vector<std::string> all = {kBrowser,
                                     "--headless",
@@ -88,12 +88,12 @@ struct Tag {
 
 // The start tags of serialized HTML with their attribute names, lower-cased.
 // Quoted values are skipped whole, so a '>' inside one does not end the tag.
-std::vector<Tag> start_tags(const std::string& html)
+std::vector<Tag> start_tags(const std::string &html)
 {
     std::vector<Tag> tags;
     std::size_t i = 0;
     const auto lower = [](std::string text) {
-        for (char& c : text)
+        for (char &c : text)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
     };
@@ -125,7 +125,8 @@ std::vector<Tag> start_tags(const std::string& html)
                     const std::size_t end = html.find(quote, i + 1);
                     i = end == std::string::npos ? html.size() : end + 1;
                 } else {
-                    while (i < html.size() && !std::isspace(static_cast<unsigned char>(html[i])) && html[i] != '>')
+                    while (i < html.size() && !std::isspace(static_cast<unsigned char>(html[i])) &&
+                           html[i] != '>')
                         ++i;
                 }
             } else if (attribute.empty()) {
@@ -151,9 +152,9 @@ TEST(WebBrowser, HostileNamesStayTextInARealBrowser)
     InProcessServer server(db.database(), config);
     ASSERT_TRUE(server.ok()) << server.error();
     for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
-        const Query query = {{"game", "vantle"},         {"version", "1.2"}, {"mode", "normal"},
-                             {"option", "0"},            {"name", kHostileNames[i]},
-                             {"score", std::to_string(1500 + 70 * i)}};
+        const Query query = {{"game", "vantle"},         {"version", "1.2"},
+                             {"mode", "normal"},         {"option", "0"},
+                             {"name", kHostileNames[i]}, {"score", std::to_string(1500 + 70 * i)}};
         const httplib::Result result = server.get(with_query(kInsert, query));
         ASSERT_TRUE(result && result->body == "ack") << kHostileNames[i];
     }
@@ -162,25 +163,27 @@ TEST(WebBrowser, HostileNamesStayTextInARealBrowser)
     // Chromium keeps crash-report settings and caches under the user's home
     // and XDG directories whatever its profile directory is.
     TempDir dir;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
         setenv(variable, dir.path().c_str(), 1);
     const std::string dom_path = dir.path() + "/dom.html";
-    ASSERT_TRUE(run_browser(dir, "dom", {"--dump-dom", page}, dom_path)) << read_file(dir.path() + "/dom.log");
+    ASSERT_TRUE(run_browser(dir, "dom", {"--dump-dom", page}, dom_path))
+        << read_file(dir.path() + "/dom.log");
     const std::string dom = read_file(dom_path);
     ASSERT_NE(dom.find("<tbody>"), std::string::npos) << dom;
 
     int rows = 0;
-    for (const Tag& tag : start_tags(dom)) {
-        for (const char* forbidden : {"script", "img", "svg", "iframe"})
+    for (const Tag &tag : start_tags(dom)) {
+        for (const char *forbidden : {"script", "img", "svg", "iframe"})
             EXPECT_NE(tag.name, forbidden) << "a <" << forbidden << "> element came from the data:\n" << dom;
-        for (const std::string& attribute : tag.attributes)
+        for (const std::string &attribute : tag.attributes)
             EXPECT_NE(attribute.rfind("on", 0), 0u)
-                << "event handler " << attribute << " on <" << tag.name << ">:\n" << dom;
+                << "event handler " << attribute << " on <" << tag.name << ">:\n"
+                << dom;
         rows += tag.name == "tr" ? 1 : 0;
     }
     EXPECT_EQ(rows, static_cast<int>(kHostileNames.size()) + 1); // and the heading row
-    for (const char* text : {"&lt;script&gt;alert(1)&lt;/script&gt;", "\"&gt;&lt;img src=x onerror=alert(1)&gt;",
-                             "&lt;svg/onload=alert(1)&gt;"})
+    for (const char *text : {"&lt;script&gt;alert(1)&lt;/script&gt;",
+                             "\"&gt;&lt;img src=x onerror=alert(1)&gt;", "&lt;svg/onload=alert(1)&gt;"})
         EXPECT_NE(dom.find(text), std::string::npos) << "not shown as text: " << text << "\n" << dom;
 
     const std::string shot = dir.path() + "/board.png";

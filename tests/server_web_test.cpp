@@ -29,15 +29,12 @@ const std::string kGameBoard = "/vantle/1.2/normal/0";
 
 // Names a player could send that would act if they reached a page unescaped.
 const std::vector<std::string> kHostileNames = {
-    "<script>alert(1)</script>",
-    "\"><img src=x onerror=alert(1)>",
-    "' onmouseover='alert(1)",
-    "</td></tr></table><script src=//evil.example/x.js></script>",
-    "&lt;script&gt; already escaped",
-    "<svg/onload=alert(1)>",
+    "<script>alert(1)</script>",      "\"><img src=x onerror=alert(1)>",
+    "' onmouseover='alert(1)",        "</td></tr></table><script src=//evil.example/x.js></script>",
+    "&lt;script&gt; already escaped", "<svg/onload=alert(1)>",
 };
 
-Query board_query(const std::string& game = "vantle", const std::string& mode = "normal")
+Query board_query(const std::string &game = "vantle", const std::string &mode = "normal")
 {
     return {{"game", game}, {"version", "1.2"}, {"mode", mode}, {"option", "0"}};
 }
@@ -56,7 +53,7 @@ TEST(WebText, EscapeHtml)
         {"caf\xC3\xA9 \xE2\x98\x83", "caf\xC3\xA9 \xE2\x98\x83"},
         {"", ""},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(leaderboard::escape_html(c.input), c.want) << "input: " << c.input;
 }
 
@@ -85,16 +82,12 @@ TEST(WebText, ScoresShowAsTheGameShowsThem)
         leaderboard::Board board;
         std::uint64_t stored, want;
     } cases[] = {
-        {game, a, 0},
-        {game, a + m - 1, 0},
-        {game, a + 25 * m, 25},
-        {game, a - 1, 0},
-        {game, 0, 0},
-        {game, 9223372036854775807ull, (9223372036854775807ull - a) / m},
-        {other, a + m, a + m},
-        {other, 0, 0},
+        {game, a, 0},           {game, a + m - 1, 0},
+        {game, a + 25 * m, 25}, {game, a - 1, 0},
+        {game, 0, 0},           {game, 9223372036854775807ull, (9223372036854775807ull - a) / m},
+        {other, a + m, a + m},  {other, 0, 0},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(leaderboard::shown_score(c.board, c.stored), c.want)
             << "game " << c.board.game << ", stored " << c.stored;
     EXPECT_EQ(leaderboard::format_iso_time(0), "1970-01-01T00:00:00Z");
@@ -117,7 +110,7 @@ protected:
         ASSERT_TRUE(server_->ok()) << server_->error();
     }
 
-    void insert(const std::string& name, std::uint64_t score, const Query& board = board_query())
+    void insert(const std::string &name, std::uint64_t score, const Query &board = board_query())
     {
         Query query = board;
         query.emplace_back("name", name);
@@ -127,7 +120,7 @@ protected:
         ASSERT_EQ(result->body, "ack") << name;
     }
 
-    httplib::Result get(const std::string& target, int want_status, const std::string& want_type)
+    httplib::Result get(const std::string &target, int want_status, const std::string &want_type)
     {
         httplib::Result result = server_->get(target);
         if (!result) {
@@ -145,7 +138,7 @@ protected:
         return result;
     }
 
-    Json get_json(const std::string& target, int want_status = 200)
+    Json get_json(const std::string &target, int want_status = 200)
     {
         const httplib::Result result = get(target, want_status, "application/json");
         if (!result)
@@ -155,14 +148,14 @@ protected:
         return document;
     }
 
-    std::string get_page(const std::string& target, int want_status = 200)
+    std::string get_page(const std::string &target, int want_status = 200)
     {
         const httplib::Result result = get(target, want_status, "text/html; charset=utf-8");
         return result ? result->body : std::string();
     }
 
     // The game's own query, as (name, score) pairs.
-    std::vector<std::pair<std::string, std::uint64_t>> game_query(const Query& query)
+    std::vector<std::pair<std::string, std::uint64_t>> game_query(const Query &query)
     {
         const httplib::Result result = server_->get(with_query(kQuery, query));
         std::vector<std::pair<std::string, std::uint64_t>> rows;
@@ -174,11 +167,11 @@ protected:
         return rows;
     }
 
-    static std::vector<std::pair<std::string, std::uint64_t>> api_rows(const Json& page)
+    static std::vector<std::pair<std::string, std::uint64_t>> api_rows(const Json &page)
     {
         std::vector<std::pair<std::string, std::uint64_t>> rows;
         if (page.contains("rows"))
-            for (const Json& row : page["rows"])
+            for (const Json &row : page["rows"])
                 rows.emplace_back(row["name"].get<std::string>(), row["score"].get<std::uint64_t>());
         return rows;
     }
@@ -200,13 +193,13 @@ TEST_P(WebTest, ListingShowsEveryBoardWithItsCountAndBest)
     const Json boards = get_json(kApi);
     ASSERT_EQ(boards["boards"].size(), 2u) << boards;
     EXPECT_EQ(boards["truncated"], false);
-    const Json& tool = boards["boards"][0];
+    const Json &tool = boards["boards"][0];
     EXPECT_EQ(tool["game"], "tool");
     EXPECT_EQ(tool["mode"], "a/b?c");
     EXPECT_EQ(tool["scores"], 1);
     EXPECT_EQ(tool["best"], 7);
     EXPECT_EQ(tool["url"], kApi + "/tool/1.2/a%2Fb%3Fc/0");
-    const Json& game = boards["boards"][1];
+    const Json &game = boards["boards"][1];
     EXPECT_EQ(game["game"], "vantle");
     EXPECT_EQ(game["scores"], 2);
     EXPECT_EQ(game["best"], a + 50 * m);
@@ -251,8 +244,8 @@ TEST_P(WebTest, PagesFollowTheGamesRankingAndPageByHundreds)
     EXPECT_TRUE(second["next_offset"].is_null());
     // The two pages together are the whole board, each row once.
     std::set<std::string> names;
-    for (const Json* page : {&first, &second})
-        for (const Json& row : (*page)["rows"])
+    for (const Json *page : {&first, &second})
+        for (const Json &row : (*page)["rows"])
             names.insert(row["name"].get<std::string>());
     EXPECT_EQ(names.size(), static_cast<std::size_t>(kRows));
     // Without a limit the API answers as many rows as the game's query does.
@@ -268,14 +261,18 @@ TEST_P(WebTest, PagesFollowTheGamesRankingAndPageByHundreds)
     const std::string page_link = "/board?game=vantle&version=1.2&mode=normal&option=0";
     const std::string escaped_link = "/board?game=vantle&amp;version=1.2&amp;mode=normal&amp;option=0";
     const std::string page_one = get_page(page_link);
-    EXPECT_NE(page_one.find("Ranks 1\xE2\x80\x93" "100."), std::string::npos);
+    EXPECT_NE(page_one.find("Ranks 1\xE2\x80\x93"
+                            "100."),
+              std::string::npos);
     EXPECT_NE(page_one.find("href=\"" + escaped_link + "&amp;offset=100\">Next 100"), std::string::npos);
     EXPECT_EQ(page_one.find("Previous"), std::string::npos);
     const std::string best_row =
         "<td class=\"num\">1</td><td>" + expected_first[0].first + "</td><td class=\"num\">39</td>";
     EXPECT_NE(page_one.find(best_row), std::string::npos);
     const std::string page_two = get_page(page_link + "&offset=100");
-    EXPECT_NE(page_two.find("Ranks 101\xE2\x80\x93" "150."), std::string::npos);
+    EXPECT_NE(page_two.find("Ranks 101\xE2\x80\x93"
+                            "150."),
+              std::string::npos);
     EXPECT_NE(page_two.find("\">\xE2\x86\x90 Previous 100"), std::string::npos);
     EXPECT_NE(page_two.find("href=\"" + escaped_link + "\""), std::string::npos);
     EXPECT_EQ(page_two.find("Next"), std::string::npos);
@@ -295,7 +292,8 @@ TEST_P(WebTest, EveryRowCarriesTheTimeItWasSet)
     ASSERT_EQ(page["rows"].size(), 1u);
     const std::string set_at = page["rows"][0]["set_at"];
     // Either second the insert spanned; the database's clock is this machine's.
-    EXPECT_TRUE(set_at == leaderboard::format_iso_time(before) || set_at == leaderboard::format_iso_time(after))
+    EXPECT_TRUE(set_at == leaderboard::format_iso_time(before) ||
+                set_at == leaderboard::format_iso_time(after))
         << set_at;
     const std::string html = get_page("/board?game=vantle&version=1.2&mode=normal&option=0");
     EXPECT_NE(html.find("<time datetime=\"" + set_at + "\"><span>"), std::string::npos);
@@ -310,11 +308,11 @@ TEST_P(WebTest, HostileNamesAreShownAsText)
     const std::string page = get_page("/board?game=vantle&version=1.2&mode=normal&option=0");
     const std::string listing = get_page("/");
     const std::string other = get_page(with_query("/board", board_query("<i>game</i>", "\"mode\"")));
-    for (const std::string* html : {&page, &listing, &other}) {
-        for (const char* markup : {"<script", "<img", "<svg", "<b>", "<i>", "onerror=alert(1)>"})
+    for (const std::string *html : {&page, &listing, &other}) {
+        for (const char *markup : {"<script", "<img", "<svg", "<b>", "<i>", "onerror=alert(1)>"})
             EXPECT_EQ(html->find(markup), std::string::npos) << markup << " in:\n" << *html;
     }
-    for (const std::string& name : kHostileNames)
+    for (const std::string &name : kHostileNames)
         EXPECT_NE(page.find("<td>" + leaderboard::escape_html(name) + "</td>"), std::string::npos) << name;
     EXPECT_NE(listing.find("&lt;i&gt;game&lt;/i&gt;</a>"), std::string::npos) << listing;
     EXPECT_NE(other.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos) << other;
@@ -322,7 +320,7 @@ TEST_P(WebTest, HostileNamesAreShownAsText)
     // The API hands every name back exactly as it was sent.
     const Json rows = get_json(kApi + kGameBoard + "?limit=100")["rows"];
     std::vector<std::string> names;
-    for (const Json& row : rows)
+    for (const Json &row : rows)
         names.push_back(row["name"]);
     EXPECT_EQ(names, std::vector<std::string>(kHostileNames.rbegin(), kHostileNames.rend()));
 }
@@ -357,7 +355,7 @@ TEST_P(WebTest, BadPathsAndArgumentsAreRefusedCleanly)
         {"/api", 404},
         {"/api/v1", 404},
     };
-    for (const auto& c : api_cases) {
+    for (const auto &c : api_cases) {
         const Json answer = get_json(c.target, c.status);
         EXPECT_TRUE(answer.contains("error") && answer["error"].is_string()) << c.target << ": " << answer;
     }
@@ -379,7 +377,7 @@ TEST_P(WebTest, BadPathsAndArgumentsAreRefusedCleanly)
         {"/board?game=nobody&version=1&mode=2&option=3", 404},
         {"/board?game=" + long_text + "&version=1&mode=2&option=3", 400},
     };
-    for (const auto& c : page_cases) {
+    for (const auto &c : page_cases) {
         const std::string html = get_page(c.target, c.status);
         EXPECT_NE(html.find("<a href=\"/\">All boards</a>"), std::string::npos) << c.target << ": " << html;
     }
@@ -406,17 +404,16 @@ TEST(WebListing, StopsAtItsCapAndSaysSo)
     ASSERT_TRUE(db.open("sqlite", &skip));
     {
         std::string error;
-        leaderboard::Store* store = leaderboard::open_store(db.database(), 1, &error);
+        leaderboard::Store *store = leaderboard::open_store(db.database(), 1, &error);
         ASSERT_NE(store, nullptr) << error;
         leaderboard::close_store(store);
     }
     // One board more than the listing shows, stored in one transaction.
-    const std::string fill =
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-        std::to_string(leaderboard::max_listed_boards + 1) +
-        ") INSERT INTO scores (game, version, mode, option, name, score, extra)"
-        " SELECT printf('game%05d', i), '1', 'm', 'o', 'n', i, '' FROM n";
-    sqlite3* raw = nullptr;
+    const std::string fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                             std::to_string(leaderboard::max_listed_boards + 1) +
+                             ") INSERT INTO scores (game, version, mode, option, name, score, extra)"
+                             " SELECT printf('game%05d', i), '1', 'm', 'o', 'n', i, '' FROM n";
+    sqlite3 *raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.database().c_str(), &raw), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(raw, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
     sqlite3_close(raw);
@@ -435,11 +432,12 @@ TEST(WebListing, StopsAtItsCapAndSaysSo)
     EXPECT_EQ(listing["boards"][leaderboard::max_listed_boards - 1]["game"], "game01000");
     const httplib::Result page = server.get("/");
     ASSERT_TRUE(page);
-    EXPECT_NE(page->body.find(std::to_string(leaderboard::max_listed_boards) + " boards shown; there are more."),
-              std::string::npos);
+    EXPECT_NE(
+        page->body.find(std::to_string(leaderboard::max_listed_boards) + " boards shown; there are more."),
+        std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WebTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 } // namespace

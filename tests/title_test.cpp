@@ -34,7 +34,7 @@ TEST(TitleNameField, LongNameStaysInsideTheField)
 TEST(TitleLogic, NameFieldFollowsThePlayerWhicheverMenuIsCurrent)
 {
     std::strcpy(quib_player[0].name, "Bea");
-    quib_current_menu = QUIB_MENU_MAIN;  // empty in this test: nothing to hover
+    quib_current_menu = QUIB_MENU_MAIN; // empty in this test: nothing to hover
     quib_logic_counter = 16;
     quib_title_logic();
     EXPECT_STREQ(quib_menu[QUIB_MENU_PLAYER_NAME].item[1].name, "Bea ");

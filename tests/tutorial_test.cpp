@@ -83,10 +83,17 @@ protected:
             quib_mouse_clicked = 0;
         }
         switch (quib_state) {
-        case QUIB_STATE_TUTORIAL_IN: quib_tutorial_transition_in_logic(); break;
-        case QUIB_STATE_TUTORIAL: quib_tutorial_logic(); break;
-        case QUIB_STATE_GAME_OUT: quib_game_transition_out_logic(); break;
-        default: break;
+        case QUIB_STATE_TUTORIAL_IN:
+            quib_tutorial_transition_in_logic();
+            break;
+        case QUIB_STATE_TUTORIAL:
+            quib_tutorial_logic();
+            break;
+        case QUIB_STATE_GAME_OUT:
+            quib_game_transition_out_logic();
+            break;
+        default:
+            break;
         }
         quib_logic_counter++;
     }
@@ -133,9 +140,21 @@ TEST_F(TutorialTest, ScriptRunsOneClickAtATime)
         {1, "The object of the game is to try", {"W", "", ""}, {".....", ".....", "....."}, 0, 5, 5},
         {2, "Notice the highlighted areas of", {"WEIRD", "W....", ""}, {"R..PP", ".....", "....."}, 0, 5, 5},
         {3, "Using this information we can", {"WEIRD", "W....", ""}, {"R..PP", ".....", "....."}, 0, 5, 5},
-        {4, "If you are drawing a blank you", {"WEIRD", "WATER", "W...."}, {"R..PP", "R...P", "....."}, 0, 5, 5},
+        {4,
+         "If you are drawing a blank you",
+         {"WEIRD", "WATER", "W...."},
+         {"R..PP", "R...P", "....."},
+         0,
+         5,
+         5},
         {5, "You only have 5 guesses to", {"WEIRD", "WATER", "WO..."}, {"R..PP", "R...P", "....."}, 0, 4, 5},
-        {6, "The timer in the lower-right", {"WEIRD", "WATER", "WO..."}, {"R..PP", "R...P", "....."}, 0, 4, 5},
+        {6,
+         "The timer in the lower-right",
+         {"WEIRD", "WATER", "WO..."},
+         {"R..PP", "R...P", "....."},
+         0,
+         4,
+         5},
         {8, "Excellent, we guessed the", {"P", "", ""}, {".....", ".....", "....."}, 25, 4, 5},
     };
     int clicks = 0;
@@ -187,7 +206,8 @@ TEST_F(TutorialTest, SlideInEndsOnTheThirtySixthTick)
     EXPECT_EQ(quib_game_stats_x, 156);
     EXPECT_EQ(quib_game_menu[QUIB_GAME_MENU_PLAY].x, 6);
     EXPECT_EQ(quib_game_menu[QUIB_GAME_MENU_GAME_OVER].x, 6);
-    EXPECT_EQ(quib_game_menu[QUIB_GAME_MENU_INACTIVE].x, inactive_menu_x) << "only menus 0 and 1 slide with the tutorial";
+    EXPECT_EQ(quib_game_menu[QUIB_GAME_MENU_INACTIVE].x, inactive_menu_x)
+        << "only menus 0 and 1 slide with the tutorial";
     EXPECT_EQ(quib_game_board_z, 0);
     EXPECT_EQ(quib_game_logo_y, 35);
 }
@@ -202,11 +222,11 @@ TEST_F(TutorialTest, PressesWhileTheMessageIsHiddenAreUsedUp)
     EXPECT_EQ(quib_tutorial_step, 0) << "a held press does not skip the first message";
     r7f_mouse_button[0] = false;
     tick();
-    click();  // step 0 -> 1
-    click();  // step 1: WEIRD is entered, the message hidden
+    click(); // step 0 -> 1
+    click(); // step 1: WEIRD is entered, the message hidden
     ASSERT_EQ(quib_tutorial_step, 2);
     ASSERT_EQ(quib_tutorial_show_text, 0);
-    click();  // during the evaluation: ignored
+    click(); // during the evaluation: ignored
     EXPECT_EQ(quib_tutorial_step, 2);
     ASSERT_GE(wait_for_message(), 0);
     EXPECT_EQ(quib_tutorial_step, 2);
@@ -223,7 +243,7 @@ TEST_F(TutorialTest, HintMessageAppearsOnTheThirtiethTick)
     ASSERT_GE(wait_for_message(), 0);
     ASSERT_EQ(quib_tutorial_step, 4);
     r7f_mouse_button[0] = true;
-    tick();  // the click tick counts as the first of the 30
+    tick(); // the click tick counts as the first of the 30
     r7f_mouse_button[0] = false;
     EXPECT_EQ(quib_tutorial_show_text, 0);
     int ticks = 1;
@@ -238,7 +258,7 @@ TEST_F(TutorialTest, HintMessageAppearsOnTheThirtiethTick)
 TEST_F(TutorialTest, TypedKeysAreNotRead)
 {
     ASSERT_GE(wait_for_message(), 0);
-    tick();  // the word begins and the engine waits in entry
+    tick(); // the word begins and the engine waits in entry
     ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
     r7f_clear_keys();
     ASSERT_TRUE(r7f_add_key('A'));
@@ -257,7 +277,7 @@ TEST_F(TutorialTest, MissingScriptedWordCostsAChanceAndStopsTheScript)
     ASSERT_GE(wait_for_message(), 0);
     click();
     ASSERT_GE(wait_for_message(), 0);
-    click();  // WEIRD is not a word here
+    click(); // WEIRD is not a word here
     EXPECT_EQ(wait_for_message(), -1);
     EXPECT_EQ(quib_player[0].chances, 4);
     EXPECT_EQ(board_row(0), "W....");
@@ -270,7 +290,7 @@ TEST_F(TutorialTest, MessageBoxFitsItsText)
 {
     struct Case {
         int step;
-        int height;  // 20 per line down to the last non-empty one
+        int height; // 20 per line down to the last non-empty one
     };
     const Case cases[] = {{0, 120}, {1, 160}, {2, 120}, {3, 60}, {4, 120}, {5, 120}, {6, 180}, {8, 200}};
     for (const Case &c : cases) {
@@ -281,7 +301,7 @@ TEST_F(TutorialTest, MessageBoxFitsItsText)
         for (const auto &line : quib_tutorial_message) {
             widest = std::max(widest, std::strlen(line));
         }
-        const int w = 8 * static_cast<int>(widest);  // the built-in font is 8 pixels a character
+        const int w = 8 * static_cast<int>(widest); // the built-in font is 8 pixels a character
         EXPECT_EQ(quib_tutorial_rtly, 232 - c.height / 2) << "step " << c.step;
         EXPECT_EQ(quib_tutorial_rbry - quib_tutorial_rtly, c.height + 15) << "step " << c.step;
         EXPECT_EQ(quib_tutorial_rtlx, 312 - w / 2) << "step " << c.step;
@@ -301,7 +321,8 @@ TEST_F(TutorialTest, StepSixInvitesTheLastGuessAndTextIsExact)
     EXPECT_STREQ(quib_tutorial_message[7], "");
     quib_tutorial_step = 9;
     quib_tutorial_update_message();
-    EXPECT_STREQ(quib_tutorial_message[8], "Lets take another guess.") << "past the last step nothing changes";
+    EXPECT_STREQ(quib_tutorial_message[8], "Lets take another guess.")
+        << "past the last step nothing changes";
 }
 
 } // namespace

@@ -55,144 +55,124 @@ const char usage_text[] =
 using dictionary_ptr = r7f_owned<QUIB_DICTIONARY, quib_destroy_dictionary>;
 
 // A failure that ends the program with one line on stderr.
-struct failure
-{
+struct failure {
     int status;
     std::string message;
 };
 
-failure usage_error(const std::string & message)
+failure usage_error(const std::string &message)
 {
     return {2, message + " (see vantle_dict --help)"};
 }
 
 // Positional arguments and --name value / --flag options of one command.
-struct command_line
-{
+struct command_line {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;
     std::set<std::string> flags;
 };
 
-bool parse_arguments(int argc, char ** argv, const std::set<std::string> & valued, const std::set<std::string> & flags,
-                     command_line & out, failure & error)
+bool parse_arguments(int argc, char **argv, const std::set<std::string> &valued,
+                     const std::set<std::string> &flags, command_line &out, failure &error)
 {
-    for(int i = 2; i < argc; i++)
-    {
+    for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
-        if(arg.size() > 2 && arg.compare(0, 2, "--") == 0)
-        {
-            if(valued.count(arg))
-            {
-                if(i + 1 >= argc)
-                {
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            if (valued.count(arg)) {
+                if (i + 1 >= argc) {
                     error = usage_error(arg + " needs a value");
                     return false;
                 }
                 out.options[arg] = argv[++i];
-            }
-            else if(flags.count(arg))
-            {
+            } else if (flags.count(arg)) {
                 out.flags.insert(arg);
-            }
-            else
-            {
+            } else {
                 error = usage_error("unknown option " + arg);
                 return false;
             }
-        }
-        else
-        {
+        } else {
             out.positional.push_back(arg);
         }
     }
     return true;
 }
 
-bool parse_size(const std::string & text, int & value)
+bool parse_size(const std::string &text, int &value)
 {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && value >= 0;
 }
 
-std::vector<std::string> split_commas(const std::string & text)
+std::vector<std::string> split_commas(const std::string &text)
 {
     std::vector<std::string> parts;
     std::size_t start = 0;
-    while(true)
-    {
+    while (true) {
         std::size_t comma = text.find(',', start);
         parts.push_back(text.substr(start, comma - start));
-        if(comma == std::string::npos)
-        {
+        if (comma == std::string::npos) {
             return parts;
         }
         start = comma + 1;
     }
 }
 
-dictionary_ptr load_input(const std::string & path, bool old_layout)
+dictionary_ptr load_input(const std::string &path, bool old_layout)
 {
-    return dictionary_ptr(old_layout ? quib_load_old_dictionary(path.c_str()) : quib_load_dictionary(path.c_str()));
+    return dictionary_ptr(old_layout ? quib_load_old_dictionary(path.c_str())
+                                     : quib_load_dictionary(path.c_str()));
 }
 
-failure unreadable(const std::string & path, bool old_layout)
+failure unreadable(const std::string &path, bool old_layout)
 {
     return {1, path + ": cannot read it as a word file" + (old_layout ? " of the older layout" : "")};
 }
 
-void save_output(const QUIB_DICTIONARY * d, const std::string & path)
+void save_output(const QUIB_DICTIONARY *d, const std::string &path)
 {
-    if(!quib_save_dictionary(d, path.c_str()))
-    {
+    if (!quib_save_dictionary(d, path.c_str())) {
         throw failure{1, path + ": cannot write the word file"};
     }
 }
 
-int run_build(const command_line & c)
+int run_build(const command_line &c)
 {
-    if(c.positional.size() != 1)
-    {
+    if (c.positional.size() != 1) {
         throw usage_error("build takes one output file");
     }
     std::string dir = c.options.count("--dir") ? c.options.at("--dir") : "/usr/share/dict/scowl";
     std::string lists = c.options.count("--lists") ? c.options.at("--lists") : "english-words,american-words";
     int secret_size = 35;
     int guess_size = 70;
-    if(c.options.count("--secret-size") && !parse_size(c.options.at("--secret-size"), secret_size))
-    {
+    if (c.options.count("--secret-size") && !parse_size(c.options.at("--secret-size"), secret_size)) {
         throw usage_error("--secret-size needs a number");
     }
-    if(c.options.count("--guess-size") && !parse_size(c.options.at("--guess-size"), guess_size))
-    {
+    if (c.options.count("--guess-size") && !parse_size(c.options.at("--guess-size"), guess_size)) {
         throw usage_error("--guess-size needs a number");
     }
     std::set<std::string> secret, guesses, blocked;
     std::string error;
-    if(!vantle_dict::read_graded_words(dir, split_commas(lists), secret_size, secret, error) ||
-       !vantle_dict::read_graded_words(dir, split_commas(lists), guess_size, guesses, error) ||
-       (c.options.count("--blocklist") && !vantle_dict::read_blocklist(c.options.at("--blocklist"), blocked, error)))
-    {
+    if (!vantle_dict::read_graded_words(dir, split_commas(lists), secret_size, secret, error) ||
+        !vantle_dict::read_graded_words(dir, split_commas(lists), guess_size, guesses, error) ||
+        (c.options.count("--blocklist") &&
+         !vantle_dict::read_blocklist(c.options.at("--blocklist"), blocked, error))) {
         throw failure{1, error};
     }
     dictionary_ptr d(vantle_dict::build_dictionary(secret, guesses, blocked, error));
-    if(!d)
-    {
+    if (!d) {
         throw failure{1, error};
     }
     save_output(d.get(), c.positional[0]);
     return 0;
 }
 
-int run_import(const command_line & c)
+int run_import(const command_line &c)
 {
-    if(c.positional.size() != 2)
-    {
+    if (c.positional.size() != 2) {
         throw usage_error("import takes a text list and an output file");
     }
     dictionary_ptr d(quib_import_dictionary(c.positional[0].c_str()));
-    if(!d)
-    {
+    if (!d) {
         throw failure{1, c.positional[0] + ": cannot read the text list, or it holds more than " +
                              std::to_string(QUIB_DICTIONARY_MAX_WORDS) + " words"};
     }
@@ -200,84 +180,70 @@ int run_import(const command_line & c)
     return 0;
 }
 
-int run_convert(const command_line & c)
+int run_convert(const command_line &c)
 {
-    if(c.positional.size() != 2)
-    {
+    if (c.positional.size() != 2) {
         throw usage_error("convert takes an older word file and an output file");
     }
     dictionary_ptr d = load_input(c.positional[0], true);
-    if(!d)
-    {
+    if (!d) {
         throw unreadable(c.positional[0], true);
     }
     save_output(d.get(), c.positional[1]);
     return 0;
 }
 
-const char * kind_of(const QUIB_DICTIONARY * d, int index)
+const char *kind_of(const QUIB_DICTIONARY *d, int index)
 {
     return d->selectable[index] ? "selectable" : "guess only";
 }
 
-int run_lookup(const command_line & c)
+int run_lookup(const command_line &c)
 {
-    if(c.positional.size() < 2)
-    {
+    if (c.positional.size() < 2) {
         throw usage_error("lookup takes a word file and at least one word");
     }
     bool old_layout = c.flags.count("--old") > 0;
     dictionary_ptr d = load_input(c.positional[0], old_layout);
-    if(!d)
-    {
+    if (!d) {
         throw unreadable(c.positional[0], old_layout);
     }
     int status = 0;
-    for(std::size_t i = 1; i < c.positional.size(); i++)
-    {
-        const std::string & word = c.positional[i];
+    for (std::size_t i = 1; i < c.positional.size(); i++) {
+        const std::string &word = c.positional[i];
         int index = quib_dictionary_find_word(d.get(), word.c_str());
-        if(index < 0)
-        {
+        if (index < 0) {
             std::printf("%s: not found\n", word.c_str());
             status = 1;
-        }
-        else
-        {
+        } else {
             std::printf("%s: index %d, %s\n", word.c_str(), index, kind_of(d.get(), index));
         }
     }
     return status;
 }
 
-int run_list(const command_line & c)
+int run_list(const command_line &c)
 {
-    if(c.positional.size() != 1)
-    {
+    if (c.positional.size() != 1) {
         throw usage_error("list takes one word file");
     }
     bool only_selectable = c.flags.count("--selectable") > 0;
     bool only_guesses = c.flags.count("--guesses-only") > 0;
-    if(only_selectable && only_guesses)
-    {
+    if (only_selectable && only_guesses) {
         throw usage_error("--selectable and --guesses-only exclude each other");
     }
     bool old_layout = c.flags.count("--old") > 0;
     dictionary_ptr d = load_input(c.positional[0], old_layout);
-    if(!d)
-    {
+    if (!d) {
         throw unreadable(c.positional[0], old_layout);
     }
-    for(int i = 0; i < d->count; i++)
-    {
-        if((only_selectable && !d->selectable[i]) || (only_guesses && d->selectable[i]))
-        {
+    for (int i = 0; i < d->count; i++) {
+        if ((only_selectable && !d->selectable[i]) || (only_guesses && d->selectable[i])) {
             continue;
         }
         // Records of imported lists may hold any bytes; show only printable ones.
         std::string word;
-        for(int b = 0; b < QUIB_WORD_SIZE && d->word[i][b]; b++)
-        {
+        for (int b = 0; b < QUIB_WORD_SIZE && d->word[i][b]; b++) {
             unsigned char ch = static_cast<unsigned char>(d->word[i][b]);
             word.push_back(ch >= 0x20 && ch < 0x7f ? static_cast<char>(ch) : '?');
         }
@@ -286,51 +252,44 @@ int run_list(const command_line & c)
     return 0;
 }
 
-int run_delete(const command_line & c)
+int run_delete(const command_line &c)
 {
-    if(c.positional.size() != 2)
-    {
+    if (c.positional.size() != 2) {
         throw usage_error("delete takes a word file and one word");
     }
     bool old_layout = c.flags.count("--old") > 0;
     dictionary_ptr d = load_input(c.positional[0], old_layout);
-    if(!d)
-    {
+    if (!d) {
         throw unreadable(c.positional[0], old_layout);
     }
     int index = quib_dictionary_find_word(d.get(), c.positional[1].c_str());
-    if(index < 0)
-    {
+    if (index < 0) {
         throw failure{1, c.positional[1] + ": not found in " + c.positional[0]};
     }
-    if(!quib_dictionary_delete_word(d.get(), index))
-    {
+    if (!quib_dictionary_delete_word(d.get(), index)) {
         throw failure{1, c.positional[1] + ": cannot be deleted"};
     }
     save_output(d.get(), c.options.count("--output") ? c.options.at("--output") : c.positional[0]);
     return 0;
 }
 
-int run_count(const command_line & c)
+int run_count(const command_line &c)
 {
-    if(c.positional.size() != 1)
-    {
+    if (c.positional.size() != 1) {
         throw usage_error("count takes one word file");
     }
     bool old_layout = c.flags.count("--old") > 0;
     dictionary_ptr d = load_input(c.positional[0], old_layout);
-    if(!d)
-    {
+    if (!d) {
         throw unreadable(c.positional[0], old_layout);
     }
-    if(c.options.count("--state") && !quib_load_dictionary_config(d.get(), c.options.at("--state").c_str()))
-    {
+    if (c.options.count("--state") &&
+        !quib_load_dictionary_config(d.get(), c.options.at("--state").c_str())) {
         throw failure{1, c.options.at("--state") + ": cannot read it as the state file of this word file"};
     }
     int selectable = 0;
     int used = 0;
-    for(int i = 0; i < d->count; i++)
-    {
+    for (int i = 0; i < d->count; i++) {
         selectable += d->selectable[i] ? 1 : 0;
         used += d->used[i] ? 1 : 0;
     }
@@ -338,25 +297,21 @@ int run_count(const command_line & c)
     return 0;
 }
 
-int run(int argc, char ** argv)
+int run(int argc, char **argv)
 {
-    if(argc < 2)
-    {
+    if (argc < 2) {
         throw usage_error("no command given");
     }
     std::string command = argv[1];
-    if(command == "--help" || command == "-h" || command == "help")
-    {
+    if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage_text, stdout);
         return 0;
     }
-    if(command == "--version")
-    {
+    if (command == "--version") {
         std::fputs("vantle_dict " VANTLE_VERSION "\n", stdout);
         return 0;
     }
-    struct entry
-    {
+    struct entry {
         int (*run)(const command_line &);
         std::set<std::string> valued;
         std::set<std::string> flags;
@@ -371,22 +326,18 @@ int run(int argc, char ** argv)
         {"count", {run_count, {"--state"}, {"--old"}}},
     };
     auto it = commands.find(command);
-    if(it == commands.end())
-    {
+    if (it == commands.end()) {
         throw usage_error("unknown command \"" + command + "\"");
     }
-    for(int i = 2; i < argc; i++)
-    {
-        if(std::string(argv[i]) == "--help")
-        {
+    for (int i = 2; i < argc; i++) {
+        if (std::string(argv[i]) == "--help") {
             std::fputs(usage_text, stdout);
             return 0;
         }
     }
     command_line c;
     failure error;
-    if(!parse_arguments(argc, argv, it->second.valued, it->second.flags, c, error))
-    {
+    if (!parse_arguments(argc, argv, it->second.valued, it->second.flags, c, error)) {
         throw error;
     }
     return it->second.run(c);
@@ -394,25 +345,19 @@ int run(int argc, char ** argv)
 
 } // namespace
 
-int main(int argc, char ** argv)
+int main(int argc, char **argv)
 {
-    try
-    {
+    try {
         int status = run(argc, argv);
-        if(std::fflush(stdout) != 0)
-        {
+        if (std::fflush(stdout) != 0) {
             std::fprintf(stderr, "vantle_dict: cannot write the output\n");
             return 1;
         }
         return status;
-    }
-    catch(const failure & f)
-    {
+    } catch (const failure &f) {
         std::fprintf(stderr, "vantle_dict: %s\n", f.message.c_str());
         return f.status;
-    }
-    catch(const std::exception & e)
-    {
+    } catch (const std::exception &e) {
         std::fprintf(stderr, "vantle_dict: %s\n", e.what());
         return 1;
     }

@@ -24,17 +24,17 @@ struct QUIB_DICTIONARY;
 namespace vantle_dict {
 
 // Adds the five-letter words of every file NAME.<k>, k <= max_size, of each list in dir.
-bool read_graded_words(const std::string & dir, const std::vector<std::string> & lists, int max_size,
-                       std::set<std::string> & words, std::string & error);
+bool read_graded_words(const std::string &dir, const std::vector<std::string> &lists, int max_size,
+                       std::set<std::string> &words, std::string &error);
 
 // Adds the words of a blocklist: one five-letter word a line, any case; blank lines and '#' comments ignored.
-bool read_blocklist(const std::string & path, std::set<std::string> & words, std::string & error);
+bool read_blocklist(const std::string &path, std::set<std::string> &words, std::string &error);
 
 // Sorted union of secret and guesses; a word is selectable when it is a secret word not blocked.
-QUIB_DICTIONARY * build_dictionary(const std::set<std::string> & secret, const std::set<std::string> & guesses,
-                                   const std::set<std::string> & blocked, std::string & error);
+QUIB_DICTIONARY *build_dictionary(const std::set<std::string> &secret, const std::set<std::string> &guesses,
+                                  const std::set<std::string> &blocked, std::string &error);
 
 // The word in upper case when text is five letters a-z or A-Z, else an empty string.
-std::string normalize_word(const std::string & text);
+std::string normalize_word(const std::string &text);
 
 } // namespace vantle_dict

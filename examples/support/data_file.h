@@ -4,4 +4,4 @@
 
 #include <string>
 
-std::string example_data_file(const char * name); // full name of a data file
+std::string example_data_file(const char *name); // full name of a data file

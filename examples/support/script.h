@@ -30,9 +30,10 @@
 // Main thread only.
 #pragma once
 
-bool example_start_script(int argc, char ** argv); // false (the problem printed) when the script cannot be read
-void example_play_script(void);                   // hand the current tick's events to the framework
-int example_script_tick(void);                    // ticks played so far
-void example_report(const char * name, double value); // a value expectations may name
-void example_finish_frame(void);                  // after the last tick's frame: check, save, quit
-int example_script_result(void);                  // 0 unless an expectation failed or the script never ended
+bool example_start_script(int argc,
+                          char **argv); // false (the problem printed) when the script cannot be read
+void example_play_script(void);         // hand the current tick's events to the framework
+int example_script_tick(void);          // ticks played so far
+void example_report(const char *name, double value); // a value expectations may name
+void example_finish_frame(void);                     // after the last tick's frame: check, save, quit
+int example_script_result(void); // 0 unless an expectation failed or the script never ended

@@ -32,10 +32,10 @@ static const char DRIP_REQUEST[] =
 
 struct client {
     int fd;
-    int drip;        /* 1: drips its headers; 0: sends one request, then idles */
-    size_t sent;     /* bytes of the drip request sent */
-    double next;     /* when the next drip byte is due */
-    int source;      /* index of its source address */
+    int drip;    /* 1: drips its headers; 0: sends one request, then idles */
+    size_t sent; /* bytes of the drip request sent */
+    double next; /* when the next drip byte is due */
+    int source;  /* index of its source address */
 };
 
 static struct client clients[MAX_CLIENTS];

@@ -4,17 +4,17 @@
 #include "game/highscore.h"
 #include "tests/fuzz/support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t * data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-	using vantle_fuzz::require;
-	const std::string path = vantle_fuzz::scratch_file("vantle.highscore", vantle_fuzz::as_text(data, size));
-	quib_high_score = 0;
-	require(quib_load_score(path.c_str()));
-	const int loaded = quib_high_score;
+    using vantle_fuzz::require;
+    const std::string path = vantle_fuzz::scratch_file("vantle.highscore", vantle_fuzz::as_text(data, size));
+    quib_high_score = 0;
+    require(quib_load_score(path.c_str()));
+    const int loaded = quib_high_score;
 
-	const std::string saved = vantle_fuzz::scratch_path("saved.highscore");
-	require(quib_save_score(saved.c_str()));
-	quib_high_score = 0;
-	require(quib_load_score(saved.c_str()) && quib_high_score == loaded);
-	return 0;
+    const std::string saved = vantle_fuzz::scratch_path("saved.highscore");
+    require(quib_save_score(saved.c_str()));
+    quib_high_score = 0;
+    require(quib_load_score(saved.c_str()) && quib_high_score == loaded);
+    return 0;
 }

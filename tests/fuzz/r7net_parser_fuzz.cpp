@@ -15,8 +15,7 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
+namespace {
 
 // Any broken invariant stops the run with a crash libFuzzer records.
 void require(bool condition)

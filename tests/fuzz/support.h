@@ -20,43 +20,41 @@
 #include <string_view>
 #include <vector>
 
-namespace vantle_fuzz
+namespace vantle_fuzz {
+inline constexpr int target_width = 200;
+inline constexpr int target_height = 150;
+
+// A broken invariant ends the run with a crash the fuzzer records.
+inline void require(bool condition)
 {
-	inline constexpr int target_width = 200;
-	inline constexpr int target_height = 150;
-
-	// A broken invariant ends the run with a crash the fuzzer records.
-	inline void require(bool condition)
-	{
-		if(!condition)
-		{
-			__builtin_trap();
-		}
-	}
-
-	// Allegro with the image, font, TTF and primitives add-ons, new bitmaps in
-	// memory, and a cleared memory target with a view selected. Idempotent;
-	// every target calls it first.
-	void start_allegro();
-	void clear_target();
-	ALLEGRO_BITMAP * target();
-
-	// Writes the bytes to a scratch file with this name (its extension picks
-	// the image format where that matters) and returns its full path.
-	std::string scratch_file(const std::string & name, std::string_view bytes);
-	std::string scratch_path(const std::string & name); // the path only, for savers
-	std::string read_file(const std::string & path);    // whole file, empty when missing
-
-	// Splits an input into parts: each part is a 16-bit little-endian length
-	// and that many bytes; the last part takes whatever is left. Targets whose
-	// loaders read several files (an image and its settings) use it, and the
-	// seed maker joins parts the same way.
-	std::vector<std::string_view> split(std::string_view bytes, std::size_t parts);
-	std::string join(const std::vector<std::string> & parts);
-
-	// The raw bytes as a view.
-	inline std::string_view as_text(const std::uint8_t * data, std::size_t size)
-	{
-		return {reinterpret_cast<const char *>(data), size};
-	}
+    if (!condition) {
+        __builtin_trap();
+    }
 }
+
+// Allegro with the image, font, TTF and primitives add-ons, new bitmaps in
+// memory, and a cleared memory target with a view selected. Idempotent;
+// every target calls it first.
+void start_allegro();
+void clear_target();
+ALLEGRO_BITMAP *target();
+
+// Writes the bytes to a scratch file with this name (its extension picks
+// the image format where that matters) and returns its full path.
+std::string scratch_file(const std::string &name, std::string_view bytes);
+std::string scratch_path(const std::string &name); // the path only, for savers
+std::string read_file(const std::string &path);    // whole file, empty when missing
+
+// Splits an input into parts: each part is a 16-bit little-endian length
+// and that many bytes; the last part takes whatever is left. Targets whose
+// loaders read several files (an image and its settings) use it, and the
+// seed maker joins parts the same way.
+std::vector<std::string_view> split(std::string_view bytes, std::size_t parts);
+std::string join(const std::vector<std::string> &parts);
+
+// The raw bytes as a view.
+inline std::string_view as_text(const std::uint8_t *data, std::size_t size)
+{
+    return {reinterpret_cast<const char *>(data), size};
+}
+} // namespace vantle_fuzz

@@ -3,8 +3,8 @@
 // type, which then draws, checks, saves and loads again unchanged.
 #include "tests/fuzz/dictionary_checks.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t * data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-	vantle_fuzz::check_loader(quib_import_dictionary, "words.txt", vantle_fuzz::as_text(data, size));
-	return 0;
+    vantle_fuzz::check_loader(quib_import_dictionary, "words.txt", vantle_fuzz::as_text(data, size));
+    return 0;
 }

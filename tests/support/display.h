@@ -15,24 +15,21 @@
 #include <cstring>
 #include <memory>
 
-namespace r7f_test
-{
-	struct display_deleter
-	{
-		void operator()(ALLEGRO_DISPLAY * display) const { al_destroy_display(display); }
-	};
-	using display_ptr = std::unique_ptr<ALLEGRO_DISPLAY, display_deleter>;
+namespace r7f_test {
+struct display_deleter {
+    void operator()(ALLEGRO_DISPLAY *display) const { al_destroy_display(display); }
+};
+using display_ptr = std::unique_ptr<ALLEGRO_DISPLAY, display_deleter>;
 
-	inline void pin_dri_drivers()
-	{
-		dl_iterate_phdr(
-			[](struct dl_phdr_info * info, size_t, void *) {
-				if(info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-				{
-					dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-				}
-				return 0;
-			},
-			nullptr);
-	}
+inline void pin_dri_drivers()
+{
+    dl_iterate_phdr(
+        [](struct dl_phdr_info *info, size_t, void *) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so")) {
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+            }
+            return 0;
+        },
+        nullptr);
 }
+} // namespace r7f_test

@@ -10,46 +10,41 @@
 #include <string>
 #include <vector>
 
-namespace r7f_test
-{
-	class scratch_directory
-	{
-	public:
-		explicit scratch_directory(const std::string & prefix)
-		{
-			std::string pattern = "/tmp/" + prefix + ".XXXXXX";
-			if(mkdtemp(pattern.data()))
-			{
-				path_ = pattern;
-			}
-		}
-		~scratch_directory()
-		{
-			if(!path_.empty())
-			{
-				std::error_code ignored;
-				std::filesystem::remove_all(path_, ignored);
-			}
-		}
-		scratch_directory(const scratch_directory &) = delete;
-		scratch_directory & operator=(const scratch_directory &) = delete;
+namespace r7f_test {
+class scratch_directory {
+public:
+    explicit scratch_directory(const std::string &prefix)
+    {
+        std::string pattern = "/tmp/" + prefix + ".XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            path_ = pattern;
+        }
+    }
+    ~scratch_directory()
+    {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    scratch_directory(const scratch_directory &) = delete;
+    scratch_directory &operator=(const scratch_directory &) = delete;
 
-		bool made() const { return !path_.empty(); }             // false when mkdtemp failed
-		const std::filesystem::path & path() const { return path_; }
-		std::string file(const std::string & name) const { return (path_ / name).string(); }
+    bool made() const { return !path_.empty(); } // false when mkdtemp failed
+    const std::filesystem::path &path() const { return path_; }
+    std::string file(const std::string &name) const { return (path_ / name).string(); }
 
-		// Every name in the directory, so a stray temporary file shows.
-		std::vector<std::string> names() const
-		{
-			std::vector<std::string> found;
-			for(const auto & entry : std::filesystem::directory_iterator(path_))
-			{
-				found.push_back(entry.path().filename().string());
-			}
-			return found;
-		}
+    // Every name in the directory, so a stray temporary file shows.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(path_)) {
+            found.push_back(entry.path().filename().string());
+        }
+        return found;
+    }
 
-	private:
-		std::filesystem::path path_;
-	};
-}
+private:
+    std::filesystem::path path_;
+};
+} // namespace r7f_test

@@ -19,9 +19,9 @@ namespace vantle_assets {
 
 // Palette, shared by every picture.
 namespace palette {
-inline const Rgba kCell = rgb8(24, 28, 62);         // board cell ground, also the marks' corners
-inline const Rgba kCellRimDark = rgb8(10, 11, 30);  // top and left rim of a cell well
-inline const Rgba kCellRimLight = rgb8(78, 88, 160);  // bottom and right rim
+inline const Rgba kCell = rgb8(24, 28, 62);          // board cell ground, also the marks' corners
+inline const Rgba kCellRimDark = rgb8(10, 11, 30);   // top and left rim of a cell well
+inline const Rgba kCellRimLight = rgb8(78, 88, 160); // bottom and right rim
 inline const Rgba kRedTop = rgb8(236, 78, 72);
 inline const Rgba kRedBottom = rgb8(184, 26, 40);
 inline const Rgba kGoldTop = rgb8(255, 218, 80);
@@ -30,7 +30,7 @@ inline const Rgba kSlateTop = rgb8(74, 86, 156);
 inline const Rgba kSlateBottom = rgb8(44, 50, 104);
 inline const Rgba kInk = rgb8(255, 255, 255);
 inline const Rgba kDarkInk = rgb8(40, 28, 8);
-}  // namespace palette
+} // namespace palette
 
 using FontPtr = r7f_owned<ALLEGRO_FONT, al_destroy_font>;
 
@@ -43,7 +43,8 @@ enum class TileStyle { kRed, kGold, kSlate };
 // Paints a rounded letter tile of `size` pixels with its top left at (x, y):
 // a soft drop shadow, a vertical gradient face with a lit top edge, and the
 // letter centred on it in the tile's ink colour.
-void draw_tile(Canvas &canvas, int x, int y, int size, TileStyle style, const ALLEGRO_FONT *font, char letter);
+void draw_tile(Canvas &canvas, int x, int y, int size, TileStyle style, const ALLEGRO_FONT *font,
+               char letter);
 
 // Coverage of text with `spacing` extra pixels between its characters,
 // centred horizontally on a w x h mask, its line top at y.
@@ -53,4 +54,4 @@ Mask spaced_text_mask(const ALLEGRO_FONT *font, const std::string &text, int spa
 // transparent canvas of the logo's size. False when a font cannot be loaded.
 bool paint_logo(const GeneratorInput &in, Canvas &logo);
 
-}  // namespace vantle_assets
+} // namespace vantle_assets

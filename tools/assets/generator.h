@@ -12,10 +12,10 @@ namespace vantle_assets {
 
 // What the generator reads and where it writes.
 struct GeneratorInput {
-  std::string root;          // directory that receives "data/..."
-  std::string icon_path;     // full path of the window icon PNG
-  std::string bold_sans;     // Liberation Sans Bold: board letters and the letters on tiles
-  std::string display_bold;  // display face of the menus, statistics and strap lines
+    std::string root;         // directory that receives "data/..."
+    std::string icon_path;    // full path of the window icon PNG
+    std::string bold_sans;    // Liberation Sans Bold: board letters and the letters on tiles
+    std::string display_bold; // display face of the menus, statistics and strap lines
 };
 
 // The logo, board, cell marks, background, loading picture and bar pieces.
@@ -29,4 +29,4 @@ bool write_fonts(const GeneratorInput &in);
 // The twelve Ogg Vorbis sounds.
 bool write_sounds(const GeneratorInput &in);
 
-}  // namespace vantle_assets
+} // namespace vantle_assets

@@ -19,4 +19,4 @@ ALLEGRO_FONT *load_keyed_font(const char *filename);
 // Rewrites the pixels of a bitmap by the font colour key; false when it cannot be locked.
 bool key_font_bitmap(ALLEGRO_BITMAP *bitmap);
 
-}  // namespace vantle_assets
+} // namespace vantle_assets

@@ -27,7 +27,7 @@ using BitmapPtr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
 
 // A colour with straight (not premultiplied) components in 0..1.
 struct Rgba {
-  float r = 0, g = 0, b = 0, a = 1;
+    float r = 0, g = 0, b = 0, a = 1;
 };
 
 // Colour from 8-bit components.
@@ -39,62 +39,62 @@ Rgba fade(const Rgba &c, float k);
 
 // Coverage of each pixel, 0..1.
 class Mask {
- public:
-  Mask(int width, int height);
-  int width() const { return w_; }
-  int height() const { return h_; }
-  float at(int x, int y) const;  // 0 outside the mask
-  float &ref(int x, int y) { return v_[static_cast<size_t>(y) * w_ + x]; }
+public:
+    Mask(int width, int height);
+    int width() const { return w_; }
+    int height() const { return h_; }
+    float at(int x, int y) const; // 0 outside the mask
+    float &ref(int x, int y) { return v_[static_cast<size_t>(y) * w_ + x]; }
 
-  // Mask from a signed distance (pixels, negative inside) sampled at pixel centres.
-  static Mask from_distance(int width, int height, const std::function<float(float, float)> &dist);
-  // Mask from a coverage function (clamped to 0..1) sampled at pixel centres.
-  static Mask from_function(int width, int height, const std::function<float(float, float)> &coverage);
+    // Mask from a signed distance (pixels, negative inside) sampled at pixel centres.
+    static Mask from_distance(int width, int height, const std::function<float(float, float)> &dist);
+    // Mask from a coverage function (clamped to 0..1) sampled at pixel centres.
+    static Mask from_function(int width, int height, const std::function<float(float, float)> &coverage);
 
-  Mask shifted(int dx, int dy) const;      // moved by whole pixels
-  Mask blurred(float radius) const;        // three box passes, close to a Gaussian
-  Mask grown(float radius) const;          // dilated by radius pixels (round pen)
-  Mask minus(const Mask &other) const;     // this and not other
-  Mask times(const Mask &other) const;     // this and other
-  Mask plus(const Mask &other) const;      // this or other
-  Mask scaled(float k) const;              // coverage times k
+    Mask shifted(int dx, int dy) const;  // moved by whole pixels
+    Mask blurred(float radius) const;    // three box passes, close to a Gaussian
+    Mask grown(float radius) const;      // dilated by radius pixels (round pen)
+    Mask minus(const Mask &other) const; // this and not other
+    Mask times(const Mask &other) const; // this and other
+    Mask plus(const Mask &other) const;  // this or other
+    Mask scaled(float k) const;          // coverage times k
 
- private:
-  int w_, h_;
-  std::vector<float> v_;
+private:
+    int w_, h_;
+    std::vector<float> v_;
 };
 
 // A premultiplied float RGBA image.
 class Canvas {
- public:
-  Canvas(int width, int height);
-  int width() const { return w_; }
-  int height() const { return h_; }
+public:
+    Canvas(int width, int height);
+    int width() const { return w_; }
+    int height() const { return h_; }
 
-  // Straight colour of a pixel.
-  Rgba get(int x, int y) const;
-  // Replaces every pixel with c.
-  void clear(const Rgba &c);
-  // Sets every pixel from a shader of the pixel centre.
-  void shade(const std::function<Rgba(float, float)> &shader);
-  // Paints c over the canvas where the mask covers it (mask placed at dx, dy).
-  void paint(const Mask &mask, const Rgba &c, int dx = 0, int dy = 0);
-  // Paints a per-pixel colour over the canvas where the mask covers it.
-  void paint(const Mask &mask, const std::function<Rgba(float, float)> &shader, int dx = 0, int dy = 0);
-  // Paints another canvas over this one with its top left at (dx, dy).
-  void draw(const Canvas &src, int dx, int dy);
-  // A copy shrunk to w x h (no larger than this canvas): each pixel is the
-  // area-weighted average of the pixels it covers, so small copies keep the
-  // shape of a large drawing without its detail aliasing.
-  Canvas shrunk(int w, int h) const;
+    // Straight colour of a pixel.
+    Rgba get(int x, int y) const;
+    // Replaces every pixel with c.
+    void clear(const Rgba &c);
+    // Sets every pixel from a shader of the pixel centre.
+    void shade(const std::function<Rgba(float, float)> &shader);
+    // Paints c over the canvas where the mask covers it (mask placed at dx, dy).
+    void paint(const Mask &mask, const Rgba &c, int dx = 0, int dy = 0);
+    // Paints a per-pixel colour over the canvas where the mask covers it.
+    void paint(const Mask &mask, const std::function<Rgba(float, float)> &shader, int dx = 0, int dy = 0);
+    // Paints another canvas over this one with its top left at (dx, dy).
+    void draw(const Canvas &src, int dx, int dy);
+    // A copy shrunk to w x h (no larger than this canvas): each pixel is the
+    // area-weighted average of the pixels it covers, so small copies keep the
+    // shape of a large drawing without its detail aliasing.
+    Canvas shrunk(int w, int h) const;
 
- private:
-  struct Px {
-    float r, g, b, a;  // premultiplied
-  };
-  void blend(int x, int y, const Rgba &c, float coverage);
-  int w_, h_;
-  std::vector<Px> px_;
+private:
+    struct Px {
+        float r, g, b, a; // premultiplied
+    };
+    void blend(int x, int y, const Rgba &c, float coverage);
+    int w_, h_;
+    std::vector<Px> px_;
 };
 
 // Signed distances (pixels, negative inside) for mask building.
@@ -123,4 +123,4 @@ bool save_bitmap_atomically(ALLEGRO_BITMAP *bitmap, const std::string &path, con
 // Writes bytes to path atomically.
 bool save_bytes_atomically(const std::string &path, const void *data, size_t size);
 
-}  // namespace vantle_assets
+} // namespace vantle_assets
