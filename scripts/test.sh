@@ -8,6 +8,9 @@ cd "$root"
 
 "$root/scripts/setup.sh"
 
+# One code style for the whole tree.
+"$root/scripts/check_format.sh"
+
 # The optimised build that scripts/run.sh makes must compile too: optimisation
 # brings its own warnings.
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTLE_TESTS=OFF >/dev/null
