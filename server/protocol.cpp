@@ -277,6 +277,17 @@ std::string format_error(std::string_view reason)
     return out;
 }
 
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::string printable(std::string_view text, std::size_t max_length)
 {
     std::string out;

@@ -87,6 +87,9 @@ std::string format_table(const std::vector<Row> &rows); // header, empty line, o
 std::string format_ack();                               // the insert acknowledgement
 std::string format_error(std::string_view reason);      // "Error: " + reason (made printable)
 
+// The value of a hexadecimal digit of a percent escape, or -1 for any other byte.
+int hex_digit_value(char c);
+
 // Log helper: the text with every byte outside printable ASCII as \xNN,
 // cut to max_length bytes of input.
 std::string printable(std::string_view text, std::size_t max_length = 200);

@@ -11,17 +11,6 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr const char *kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool is_unreserved(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -98,8 +87,8 @@ bool percent_decode(std::string_view text, std::string *out)
             decoded += text[i];
             continue;
         }
-        const int high = i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
-        const int low = high >= 0 ? hex_value(text[i + 2]) : -1;
+        const int high = i + 2 < text.size() ? hex_digit_value(text[i + 1]) : -1;
+        const int low = high >= 0 ? hex_digit_value(text[i + 2]) : -1;
         if (low < 0)
             return false;
         decoded += static_cast<char>(high * 16 + low);
