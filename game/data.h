@@ -43,6 +43,8 @@ struct QUIB_DICTIONARY;
 #define QUIB_GAME_STATE_BONUS_LETTER 9 // a bonus letter was requested
 #define QUIB_GAME_STATE_REVEAL 10      // the secret word is written into a row
 #define QUIB_GAME_STATE_SENDING 11     // the game is over; the score goes to the leaderboard server
+#define QUIB_GAME_STATE_TIME_UP 12     // the clock ran out; the rules act on it in the same tick
+#define QUIB_GAME_STATE_WORD_OVER 13   // the reveal has ended; the rules act on it in the same tick
 
 // Game modes and board cell marks.
 #define QUIB_GAME_MODE_NORMAL 0

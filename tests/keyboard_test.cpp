@@ -135,7 +135,7 @@ TEST_F(KeyboardTest, AGameStartsAndEndsFromTheKeyboardAlone)
     enter();
     ASSERT_EQ(quib_current_menu, QUIB_MENU_PLAYER_NAME) << "Down, Enter: Play";
     ASSERT_EQ(quib_text_buffer_state, 1);
-    quib_player_name_entry_key(13);
+    quib_title_name_entry_key(13);
     EXPECT_EQ(quib_state, QUIB_STATE_GAME_IN) << "Enter in the name entry starts the game";
 
     // The game-over menu: Down picks Play Again, Enter runs it.
@@ -157,7 +157,7 @@ TEST_F(KeyboardTest, ArrowsInTheNameEntryChooseWhatEnterDoes)
     down();
     down();
     EXPECT_EQ(quib_menu[QUIB_MENU_PLAYER_NAME].hover, 3) << "Cancel";
-    quib_player_name_entry_key(13);
+    quib_title_name_entry_key(13);
     EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
     EXPECT_EQ(quib_current_menu, QUIB_MENU_MAIN);
 }
