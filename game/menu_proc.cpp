@@ -11,7 +11,6 @@
 #include "game/menu.h"
 #include "game/message.h"
 #include "game/player.h"
-#include "game/startup.h"
 #include "game/tutorial.h"
 #include "r7f/r7f.h"
 
