@@ -218,6 +218,43 @@ TEST_F(EngineTest, ClockWarnsAtFiveFourThreeTwoAndOneSecondsAndStillReadsKeys)
     EXPECT_EQ(typed_at, (std::vector<int>{1, 1}));
 }
 
+// The engine alone only reports; the chance, the points and the next word are
+// the rules', applied when quib_game_mode_logic runs in the same tick.
+TEST_F(EngineTest, TheEngineReportsAndTheRulesAct)
+{
+    use_secret("WATER");
+    quib_game_clock = 1;
+    quib_game_core_logic();
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_TIME_UP);
+    EXPECT_EQ(player().chances, QUIB_GAME_START_CHANCES) << "no chance taken by the engine";
+    quib_game_mode_logic();
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+    EXPECT_EQ(player().chances, QUIB_GAME_START_CHANCES - 1);
+
+    for (int t = 0; t <= QUIB_GAME_REVEAL_END_TICKS; t++) {
+        quib_game_core_logic();
+    }
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_WORD_OVER);
+    EXPECT_STREQ(quib_word, "WATER") << "the engine draws no word";
+    quib_game_mode_logic();
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_NEW_WORD);
+    EXPECT_STREQ(quib_last_word, "WATER");
+
+    tick();
+    use_secret("WATER");
+    type("WATER");
+    r7f_add_key(13);
+    quib_game_core_logic();
+    for (int t = 0; t < 5 * QUIB_GAME_CHECK_TICKS; t++) {
+        quib_game_core_logic();
+    }
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_SOLVED);
+    EXPECT_EQ(player().score, 0) << "no points given by the engine";
+    quib_game_mode_logic();
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+    EXPECT_EQ(player().score, QUIB_GAME_SOLVED_POINTS);
+}
+
 TEST_F(EngineTest, TimeOutLosesTheWordAndRevealsItInTheRowBeingTyped)
 {
     use_secret("WATER");
