@@ -280,23 +280,6 @@ float quib_board_cell_y(int row)
     return 166.0f + 56.0f * static_cast<float>(row);
 }
 
-ALLEGRO_COLOR quib_board_shadow_color(void)
-{
-    return al_map_rgba(0, 0, 0, 128);
-}
-ALLEGRO_COLOR quib_board_label_color(void)
-{
-    return al_map_rgba(96, 255, 96, 255);
-}
-ALLEGRO_COLOR quib_board_value_color(void)
-{
-    return al_map_rgba(255, 255, 255, 255);
-}
-ALLEGRO_COLOR quib_board_item_color(void)
-{
-    return al_map_rgba(255, 244, 141, 255);
-}
-
 ALLEGRO_COLOR quib_board_screen_item_color(const QUIB_MENU_ITEM *)
 {
     return quib_board_item_color();

@@ -34,12 +34,6 @@ QUIB_BOARD_CLOCK quib_board_clock(int clock); // clock text, position and colour
 float quib_board_cell_x(int column);          // centre x of a board column (0-4)
 float quib_board_cell_y(int row);             // top y of a board row's text (0-4)
 
-// Colours shared by the screens
-ALLEGRO_COLOR quib_board_shadow_color(void); // (0, 0, 0, 128): every text shadow
-ALLEGRO_COLOR quib_board_label_color(void);  // (96, 255, 96, 255): labels and titles
-ALLEGRO_COLOR quib_board_value_color(void);  // (255, 255, 255, 255): values and hovered items
-ALLEGRO_COLOR quib_board_item_color(void);   // (255, 244, 141, 255): menu items not hovered
-
 // Colour rules of menu items that are not hovered, for quib_menu_draw
 ALLEGRO_COLOR quib_board_screen_item_color(
     const QUIB_MENU_ITEM *item); // game, tutorial and leaderboard: every item pale yellow

@@ -119,3 +119,20 @@ bool quib_leaderboard_address(const char *path, char *buffer, int buffer_size)
     int length = std::snprintf(buffer, (size_t)buffer_size, "%s%s", quib_leaderboard_server, path);
     return length >= 0 && length < buffer_size;
 }
+
+ALLEGRO_COLOR quib_board_shadow_color(void)
+{
+    return al_map_rgba(0, 0, 0, 128);
+}
+ALLEGRO_COLOR quib_board_label_color(void)
+{
+    return al_map_rgba(96, 255, 96, 255);
+}
+ALLEGRO_COLOR quib_board_value_color(void)
+{
+    return al_map_rgba(255, 255, 255, 255);
+}
+ALLEGRO_COLOR quib_board_item_color(void)
+{
+    return al_map_rgba(255, 244, 141, 255);
+}

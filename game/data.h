@@ -43,6 +43,8 @@ struct QUIB_DICTIONARY;
 #define QUIB_GAME_STATE_BONUS_LETTER 9 // a bonus letter was requested
 #define QUIB_GAME_STATE_REVEAL 10      // the secret word is written into a row
 #define QUIB_GAME_STATE_SENDING 11     // the game is over; the score goes to the leaderboard server
+#define QUIB_GAME_STATE_TIME_UP 12     // the clock ran out; the rules act on it in the same tick
+#define QUIB_GAME_STATE_WORD_OVER 13   // the reveal has ended; the rules act on it in the same tick
 
 // Game modes and board cell marks.
 #define QUIB_GAME_MODE_NORMAL 0
@@ -61,6 +63,12 @@ struct QUIB_DICTIONARY;
 #define QUIB_GAME_CLOCK_TICKS 1200 // 20 seconds per guess
 #define QUIB_MAX_OPTIONS 16
 #define QUIB_OPTION_UPLOAD_SCORES 0 // quib_option slot: 1 upload the final score
+
+// The game's keys in the settings file.
+#define QUIB_SETTINGS_SECTION "Game"
+#define QUIB_SETTING_PLAYER_NAME "Player Name"
+#define QUIB_SETTING_UPLOAD_SCORES "Upload Scores"
+#define QUIB_SETTING_LEADERBOARD_SERVER "Leaderboard Server"
 
 // Images (quib_image).
 #define QUIB_IMAGE_LOGO 0
@@ -183,3 +191,10 @@ unsigned long quib_encode_score(
     int score); // score as sent to the leaderboard: score * M + A; quib_leaderboard_decode_score reverses it
 bool quib_leaderboard_address(const char *path, char *buffer,
                               int buffer_size); // server base + path; false when too long
+
+// Colours shared by the screens (the board's palette, also used by the
+// messages, the tutorial and the leaderboard)
+ALLEGRO_COLOR quib_board_shadow_color(void); // (0, 0, 0, 128): every text shadow
+ALLEGRO_COLOR quib_board_label_color(void);  // (96, 255, 96, 255): labels and titles
+ALLEGRO_COLOR quib_board_value_color(void);  // (255, 255, 255, 255): values and hovered items
+ALLEGRO_COLOR quib_board_item_color(void);   // (255, 244, 141, 255): menu items not hovered

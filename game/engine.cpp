@@ -1,11 +1,12 @@
 // engine.cpp - the guess engine: typing a guess against the clock, evaluating
-// it letter by letter, and revealing the secret word when a word ends.
+// it letter by letter, and revealing the secret word when a word ends. It
+// reports what happened in quib_game_state; the rules are the flow's.
 #include <cstring>
+
+#include "game/engine.h"
 
 #include "game/data.h"
 #include "game/dictionary.h"
-#include "game/game.h"
-#include "game/menu_proc.h"
 #include "game/message.h"
 #include "r7f/r7f.h"
 
@@ -78,7 +79,7 @@ void type_key(QUIB_PLAYER &player, int character)
     } else if (character == KEY_ENTER) {
         quib_game_enter_guess();
     } else if (character == KEY_TAB) {
-        quib_menu_proc_game_main_bonus_letter();
+        quib_game_request_hint();
     } else if (character >= 'A' && character <= 'Z') {
         if (player.guess_pos >= 0 && player.guess_pos < QUIB_WORD_LENGTH) {
             quib_play_sample(QUIB_SAMPLE_TYPE);
@@ -96,14 +97,10 @@ void entry_tick()
     if (is_clock_warning(quib_game_clock)) {
         quib_play_sample(QUIB_SAMPLE_CLOCK);
     } else if (quib_game_clock <= 0) {
-        // Time is up: the word is lost and revealed in the row being typed.
+        // Time is up; what the word's loss costs is the rules' to say.
         clear_guess(player);
         quib_play_sample(QUIB_SAMPLE_INCORRECT);
-        quib_game_state = QUIB_GAME_STATE_REVEAL;
-        player.chances--;
-        quib_tell_outcome(QUIB_OUTCOME_TIME_UP, quib_word, 0, false);
-        quib_flash_lost_chance();
-        quib_game_check_current_guess = player.current_guess;
+        quib_game_state = QUIB_GAME_STATE_TIME_UP;
         return;
     }
     // While "Leave this game?" is asked, typed keys wait for the answer.
@@ -182,29 +179,11 @@ void check_tick()
     } else {
         quib_game_state = QUIB_GAME_STATE_SOLVED;
         quib_game_ticker = 0;
-        player.score += QUIB_GAME_SOLVED_POINTS;
-        quib_tell_outcome(QUIB_OUTCOME_SOLVED, nullptr, QUIB_GAME_SOLVED_POINTS, false);
-    }
-}
-
-void next_word()
-{
-    QUIB_PLAYER &player = current_player();
-    int index = quib_dictionary_choose_word(quib_dictionary);
-    const char *word = "";
-    if (quib_dictionary && index >= 0 && index < quib_dictionary->count &&
-        index < QUIB_DICTIONARY_MAX_WORDS) {
-        word = quib_dictionary->word[index];
-    }
-    quib_game_begin_word(word);
-    if (player.score > quib_high_score) {
-        quib_high_score = player.score;
     }
 }
 
 void reveal_tick()
 {
-    const QUIB_PLAYER &player = current_player();
     quib_game_ticker++;
     int t = quib_game_ticker;
     int row = quib_game_check_current_guess;
@@ -220,12 +199,9 @@ void reveal_tick()
             quib_gameboard_font_color[row][step - 3] = white();
         }
     }
+    // Whether a next word follows or the game ends is the rules' to say.
     if (t > QUIB_GAME_REVEAL_END_TICKS) {
-        if (player.chances > 0) {
-            next_word();
-        } else {
-            quib_game_end();
-        }
+        quib_game_state = QUIB_GAME_STATE_WORD_OVER;
     }
 }
 
@@ -248,6 +224,16 @@ void quib_game_core_logic(void)
         break;
     default:
         break;
+    }
+}
+
+void quib_game_request_hint(void)
+{
+    // A request is taken only while a guess is typed: then the row being
+    // typed is always one of the board's five, and no evaluation or reveal is
+    // cut short. Elsewhere (evaluation, reveal, game over) it is ignored.
+    if (quib_game_state == QUIB_GAME_STATE_ENTRY) {
+        quib_game_state = QUIB_GAME_STATE_BONUS_LETTER;
     }
 }
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "game/data.h"
+#include "game/engine.h"
 #include "game/game.h"
 #include "game/leaderboard_fetch.h"
 #include "game/menu.h"
 #include "game/message.h"
 #include "game/player.h"
-#include "game/startup.h"
 #include "game/tutorial.h"
 #include "r7f/r7f.h"
 
@@ -19,11 +19,8 @@ namespace {
 constexpr unsigned int CENTERED = QUIB_MENU_ITEM_FLAG_CENTER;
 constexpr unsigned int INPUT_FIELD = QUIB_MENU_ITEM_FLAG_CENTER | QUIB_MENU_ITEM_FLAG_INPUT;
 
-// Where the game screen's sliding elements start before they slide in.
-constexpr int SLIDE_LOGO_Y = 70;
-constexpr int SLIDE_STATS_X = -320;
-constexpr int SLIDE_BOARD_Z = -640;
-constexpr int SLIDE_MENU_X = -470;
+// The player-name field among the items of the name entry.
+constexpr int NAME_FIELD_ITEM = 1;
 
 struct ITEM_SPEC {
     const char *text;
@@ -50,15 +47,9 @@ void set_config(const char *key, const char *value)
     }
 }
 
-void place_game_screen_off(int menus)
+void show_player_name()
 {
-    quib_game_logo_y = SLIDE_LOGO_Y;
-    quib_game_stats_x = SLIDE_STATS_X;
-    quib_game_board_z = SLIDE_BOARD_Z;
-    for (int menu = 0; menu < menus; menu++) {
-        quib_game_menu[menu].x = SLIDE_MENU_X;
-        quib_game_menu[menu].hover = -1;
-    }
+    quib_menu_set_item_name(&quib_menu[QUIB_MENU_PLAYER_NAME], NAME_FIELD_ITEM, quib_player[0].name);
 }
 
 void show_upload_option()
@@ -123,7 +114,7 @@ void quib_menu_proc_main_play(void)
     quib_current_menu = QUIB_MENU_PLAYER_NAME;
     quib_text_buffer_state = 1;
     quib_text_buffer_pos = (int)strnlen(quib_player[0].name, QUIB_PLAYER_NAME_SIZE - 1);
-    quib_menu_set_item_name(&quib_menu[QUIB_MENU_PLAYER_NAME], 1, quib_player[0].name);
+    show_player_name();
     // Keys pressed on the title before the entry opened must not become the name.
     r7f_clear_keys();
 }
@@ -132,7 +123,7 @@ void quib_menu_proc_main_start_game(void)
 {
     quib_text_buffer_state = 0;
     quib_game_start(QUIB_GAME_MODE_NORMAL);
-    place_game_screen_off(3);
+    quib_game_place_off_screen(QUIB_GAME_SLIDING_MENUS);
     quib_state = QUIB_STATE_GAME_IN;
     // A name of spaces alone would be uploaded and shown as a blank.
     quib_trim_player_name(quib_player[0].name);
@@ -140,6 +131,22 @@ void quib_menu_proc_main_start_game(void)
         quib_set_player_name(&quib_player[0], QUIB_DEFAULT_PLAYER_NAME);
     }
     set_config(QUIB_SETTING_PLAYER_NAME, quib_player[0].name);
+}
+
+void quib_title_name_entry_key(int character)
+{
+    if (character == 0) {
+        return;
+    }
+    // Enter starts the game unless the arrows chose another item.
+    if (quib_player_name_entry_key(character) == QUIB_NAME_KEY_ENTER) {
+        if (!quib_menu_selected_by_keys(&quib_menu[QUIB_MENU_PLAYER_NAME]) ||
+            !quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_ENTER, true)) {
+            quib_menu_proc_main_start_game();
+        }
+    }
+    // Any key refreshes the name field, so the title shows the name as it is.
+    show_player_name();
 }
 
 void quib_menu_proc_main_cancel(void)
@@ -203,7 +210,7 @@ void quib_title_leaderboard_logic(void)
 void quib_menu_proc_main_tutorial(void)
 {
     quib_tutorial_start(QUIB_GAME_MODE_NORMAL);
-    place_game_screen_off(2);
+    quib_game_place_off_screen(QUIB_TUTORIAL_SLIDING_MENUS);
     quib_state = QUIB_STATE_TUTORIAL_IN;
 }
 
@@ -214,21 +221,12 @@ void quib_menu_proc_main_quit(void)
 
 void quib_menu_proc_game_main_bonus_letter(void)
 {
-    // A request is taken only while a guess is typed: then the row being
-    // typed is always one of the board's five, and no evaluation or reveal is
-    // cut short. Elsewhere (evaluation, reveal, game over) it is ignored.
-    if (quib_game_state == QUIB_GAME_STATE_ENTRY) {
-        quib_game_state = QUIB_GAME_STATE_BONUS_LETTER;
-    }
+    quib_game_request_hint();
 }
 
 void quib_menu_proc_game_main_quit(void)
 {
-    // A score still on its way is sent all the same; only its table is not shown.
-    quib_leaderboard_fetch_abandon();
-    quib_leave_prompt = 0;
-    quib_play_sample(QUIB_SAMPLE_CLICK);
-    quib_state = QUIB_STATE_GAME_OUT;
+    quib_game_leave();
 }
 
 void quib_menu_proc_game_over_play_again(void)

@@ -7,7 +7,6 @@
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_primitives.h>
 
-#include "game/board.h"
 #include "game/data.h"
 
 char quib_message_text[QUIB_MESSAGE_SIZE] = {};

@@ -3,9 +3,6 @@
 
 #include <cstring>
 
-#include "game/menu.h"
-#include "game/menu_proc.h"
-
 namespace {
 
 // Keys of the name entry, as r7f_read_key returns them unchanged.
@@ -76,13 +73,13 @@ void quib_trim_player_name(char *name)
     name[length - first] = 0;
 }
 
-bool quib_player_name_entry_key(int character)
+int quib_player_name_entry_key(int character)
 {
     if (character == 0) {
-        return false;
+        return QUIB_NAME_KEY_IGNORED;
     }
     if (quib_current_player < 0 || quib_current_player >= QUIB_MAX_PLAYERS) {
-        return false;
+        return QUIB_NAME_KEY_IGNORED;
     }
     char *name = quib_player[quib_current_player].name;
     // The insertion point is kept by the menu procedures; clamp it so a stale
@@ -93,6 +90,10 @@ bool quib_player_name_entry_key(int character)
     if (quib_text_buffer_pos > MAX_NAME_LENGTH) {
         quib_text_buffer_pos = MAX_NAME_LENGTH;
     }
+    if (character == KEY_ENTER) {
+        // What confirming the name does is the menus' to say.
+        return QUIB_NAME_KEY_ENTER;
+    }
     bool changed = false;
     if (character == KEY_BACKSPACE || character == KEY_DELETE) {
         if (quib_text_buffer_pos > 0) {
@@ -100,12 +101,6 @@ bool quib_player_name_entry_key(int character)
             quib_text_buffer_pos--;
             name[quib_text_buffer_pos] = 0;
             changed = true;
-        }
-    } else if (character == KEY_ENTER) {
-        // Enter starts the game unless the arrows chose another item.
-        if (!quib_menu_selected_by_keys(&quib_menu[QUIB_MENU_PLAYER_NAME]) ||
-            !quib_menu_key(quib_menu, &quib_current_menu, QUIB_MENU_KEY_ENTER, true)) {
-            quib_menu_proc_main_start_game();
         }
     } else if (is_printable(character)) {
         // A full name takes no more keys, silently: the field holds 31
@@ -118,7 +113,5 @@ bool quib_player_name_entry_key(int character)
             changed = true;
         }
     }
-    // Any key refreshes the name field, so the title shows the name as it is.
-    quib_menu_set_item_name(&quib_menu[QUIB_MENU_PLAYER_NAME], 1, quib_player[0].name);
-    return changed;
+    return changed ? QUIB_NAME_KEY_CHANGED : QUIB_NAME_KEY_IGNORED;
 }

@@ -272,7 +272,7 @@ void app_logic(void *data)
         quib_mouse_clicked = 0;
     }
     if (quib_text_buffer_state == 1) {
-        quib_player_name_entry_key(r7f_read_key(0));
+        quib_title_name_entry_key(r7f_read_key(0));
     }
     quib_keyboard_logic();
     run_state_logic(quib_state);

@@ -18,10 +18,6 @@
 
 #include "game/data.h"
 
-#define QUIB_SETTINGS_SECTION "Game"
-#define QUIB_SETTING_PLAYER_NAME "Player Name"
-#define QUIB_SETTING_UPLOAD_SCORES "Upload Scores"
-#define QUIB_SETTING_LEADERBOARD_SERVER "Leaderboard Server"
 #define QUIB_LEADERBOARD_URL_ENV "VANTLE_LEADERBOARD_URL"
 #define QUIB_DICTIONARY_FILE "data/vantle.dictionary"
 #define QUIB_DICTIONARY_STATE_FILE "vantle.dictionary.cfg"

@@ -6,15 +6,13 @@
 #include <allegro5/allegro_primitives.h>
 
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 #include "game/board.h"
 #include "game/data.h"
+#include "game/engine.h"
 #include "game/game.h"
 #include "game/menu.h"
-#include "game/menu_proc.h"
-#include "game/player.h"
 #include "r7f/r7f.h"
 
 int quib_tutorial_step = 0;
@@ -38,6 +36,15 @@ constexpr int hint_message_delay = 30;
 // The last step: its procedure leaves the tutorial and no message follows it.
 constexpr int last_step = 8;
 constexpr int finished_step = 9;
+
+// Steps whose message waits for the end of a wrong guess's evaluation.
+constexpr int first_wrong_guess_step = 2;
+constexpr int second_wrong_guess_step = 4;
+
+// The game's rules with the tutorial's differences: the word after the
+// secret is always the same, the high score is left alone, and losing the
+// last chance ends the game at once, with no upload.
+constexpr QUIB_GAME_RULES tutorial_rules = {next_word, false, false, QUIB_GAME_MENU_GAME_OVER};
 
 struct MessageLine {
     int line;
@@ -127,11 +134,6 @@ ALLEGRO_COLOR white()
     return al_map_rgba(255, 255, 255, 255);
 }
 
-void copy_word(char *destination, const char *word)
-{
-    std::snprintf(destination, QUIB_WORD_BUFFER_SIZE, "%s", word);
-}
-
 // Every step moves on the same way; `hide` keeps the message back until the
 // action it started has finished.
 void advance(int next_step, bool hide)
@@ -153,57 +155,11 @@ void enter_guess(const char *word)
     quib_game_enter_guess();
 }
 
-// The secret word is written into its row letter by letter, each letter lit
-// for a moment; afterwards the next word begins or the tutorial game is over.
-void reveal_tick()
-{
-    const int row = quib_game_check_current_guess;
-    const int t = ++quib_game_ticker;
-    const bool row_on_board = row >= 0 && row < QUIB_BOARD_SIZE;
-    if (row_on_board && t % 5 == 0 && t >= 5 && t <= 25) {
-        const int i = t / 5 - 1;
-        quib_play_sample(QUIB_SAMPLE_TYPE);
-        quib_gameboard_font_color[row][i] = al_map_rgba(255, 244, 141, 255);
-        quib_gameboard[row][i] = quib_word[i];
-    }
-    if (row_on_board && t % 5 == 0 && t >= 15 && t <= 35) {
-        quib_gameboard_font_color[row][t / 5 - 3] = white();
-    }
-    if (t <= QUIB_GAME_REVEAL_END_TICKS) {
-        return;
-    }
-    if (quib_player[0].chances > 0) {
-        // The next word is always the same and the high score is left alone.
-        quib_game_begin_word(next_word);
-        if (quib_tutorial_step == last_step) {
-            quib_tutorial_show_text = 1;
-        }
-    } else {
-        quib_game_state = QUIB_GAME_STATE_OVER;
-        quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
-    }
-}
-
-// Moves the statistics column and in-game menus 0 and 1 together.
-void move_stats(int dx)
-{
-    quib_game_stats_x += dx;
-    quib_game_menu[QUIB_GAME_MENU_PLAY].x += dx;
-    quib_game_menu[QUIB_GAME_MENU_GAME_OVER].x += dx;
-}
-
 } // namespace
 
 void quib_tutorial_start(int mode)
 {
-    quib_game_reset_for_start(mode);
-    copy_word(quib_word, secret_word);
-    quib_gameboard[0][0] = quib_word[0];
-    const unsigned char known[QUIB_WORD_LENGTH] = {1, 0, 0, 0, 0};
-    std::memcpy(quib_game_is_correct, known, sizeof(known));
-    quib_game_ticker = 0;
-    quib_game_state = QUIB_GAME_STATE_NEW_WORD;
-    quib_game_clock = QUIB_GAME_CLOCK_TICKS;
+    quib_game_start_with_word(mode, secret_word);
     quib_tutorial_step = 0;
     quib_tutorial_show_text = 1;
     quib_tutorial_freeze_clock = 1;
@@ -214,40 +170,14 @@ void quib_tutorial_start(int mode)
 
 void quib_tutorial_transition_in_logic(void)
 {
-    bool moved = false;
-    if (quib_game_logo_y > 35) {
-        quib_game_logo_y--;
-        moved = true;
-    }
-    if (quib_game_stats_x < 150) {
-        move_stats(14);
-        moved = true;
-    }
-    if (quib_game_board_z < 0) {
-        quib_game_board_z += 20;
-        moved = true;
-    }
-    if (!moved) {
+    if (!quib_game_slide_in(QUIB_TUTORIAL_SLIDING_MENUS)) {
         quib_state = QUIB_STATE_TUTORIAL;
     }
 }
 
 void quib_tutorial_transition_out_logic(void)
 {
-    bool moved = false;
-    if (quib_game_logo_y < 70) {
-        quib_game_logo_y++;
-        moved = true;
-    }
-    if (quib_game_stats_x > -320) {
-        move_stats(-14);
-        moved = true;
-    }
-    if (quib_game_board_z > -640) {
-        quib_game_board_z -= 20;
-        moved = true;
-    }
-    if (!moved) {
+    if (!quib_game_slide_out(QUIB_TUTORIAL_SLIDING_MENUS)) {
         quib_state = QUIB_STATE_TITLE;
     }
 }
@@ -279,33 +209,27 @@ void quib_tutorial_logic(void)
 
 void quib_tutorial_core_logic(void)
 {
-    switch (quib_game_state) {
-    case QUIB_GAME_STATE_ENTRY:
-        // The clock never runs and no key is read while the script holds it.
-        if (!quib_tutorial_freeze_clock) {
-            quib_game_core_logic();
-        }
-        break;
-    case QUIB_GAME_STATE_REVEAL:
-        reveal_tick();
-        break;
-    default:
-        quib_game_core_logic();
-        break;
+    // The clock never runs and no key is read while the script holds it.
+    if (quib_game_state == QUIB_GAME_STATE_ENTRY && quib_tutorial_freeze_clock) {
+        return;
     }
+    quib_game_core_logic();
 }
 
 void quib_tutorial_mode_logic(void)
 {
-    const int state = quib_game_state;
+    const int reported = quib_game_state;
     const int menu = quib_current_game_menu;
-    quib_game_mode_logic();
-    // Losing the last chance ends the tutorial game at once: there is no upload.
-    const bool last_chance_lost =
-        quib_current_game_menu == QUIB_GAME_MENU_INACTIVE && menu != QUIB_GAME_MENU_INACTIVE;
-    if (last_chance_lost) {
-        quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
-    } else if (state == QUIB_GAME_STATE_WRONG && (quib_tutorial_step == 2 || quib_tutorial_step == 4)) {
+    quib_game_apply_rules(&tutorial_rules);
+    const bool last_chance_lost = quib_current_game_menu != menu;
+    const bool waiting_step =
+        quib_tutorial_step == first_wrong_guess_step || quib_tutorial_step == second_wrong_guess_step;
+    if (reported == QUIB_GAME_STATE_WRONG && !last_chance_lost && waiting_step) {
+        quib_tutorial_show_text = 1;
+    }
+    // The last message waits for the word after the solved secret.
+    if (reported == QUIB_GAME_STATE_WORD_OVER && quib_game_state == QUIB_GAME_STATE_NEW_WORD &&
+        quib_tutorial_step == last_step) {
         quib_tutorial_show_text = 1;
     }
 }
@@ -381,7 +305,7 @@ void quib_tutorial_proc_step_3(void)
 
 void quib_tutorial_proc_step_4(void)
 {
-    quib_menu_proc_game_main_bonus_letter();
+    quib_game_request_hint();
     quib_tutorial_timer = hint_message_delay;
     advance(5, true);
 }
@@ -399,7 +323,7 @@ void quib_tutorial_proc_step_7(void)
 
 void quib_tutorial_proc_step_8(void)
 {
-    quib_menu_proc_game_main_quit();
+    quib_game_leave();
     advance(finished_step, false);
 }
 

@@ -5,12 +5,14 @@
 // quib_tutorial_transition_in_logic and, once in QUIB_STATE_TUTORIAL, quib_tutorial_logic;
 // app_render runs quib_tutorial_render in both. Each click while a message is shown
 // runs the current step procedure; the last one leaves through QUIB_STATE_GAME_OUT.
-// The tutorial drives the guess engine of game.h on the word "WORDS" and needs the
+// The tutorial drives the guess engine (engine.h) on the word "WORDS" and plays by
+// the flow's rules and slides (game.h) with its own differences; it needs the
 // words WEIRD, WATER and WORDS in the dictionary.
 #pragma once
 
 #define QUIB_TUTORIAL_MESSAGE_LINES 16      // lines of the message box
 #define QUIB_TUTORIAL_MESSAGE_LINE_SIZE 128 // bytes per line, terminator included
+#define QUIB_TUTORIAL_SLIDING_MENUS 2       // in-game menus 0 and 1 slide with the statistics column
 
 // Tutorial records.
 extern int quib_tutorial_step; // current step: 0-6, then 8; 9 when finishing

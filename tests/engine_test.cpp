@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,33 +24,38 @@ struct EvaluationCase {
     unsigned int right_sounds;
 };
 
-TEST_F(EngineTest, EvaluatesGuessesLetterByLetter)
+std::ostream &operator<<(std::ostream &out, const EvaluationCase &c)
 {
-    const EvaluationCase cases[] = {
-        // One guessed letter takes every unmatched occurrence of it.
-        {"EVENT", "TEPEE", "PP---", 3, 3, 0}, {"THEME", "EERIE", "P---R", 1, 3, 1},
-        {"WATER", "TOWER", "P-PRR", 2, 1, 2}, {"WATER", "LATER", "-RRRR", 0, 1, 4},
-        {"WATER", "RATES", "PRRR-", 1, 1, 3}, {"EVENT", "THEME", "P-R-P", 2, 2, 1},
-        {"WATER", "EERIE", "P-P--", 2, 3, 0},
-    };
-    for (const EvaluationCase &c : cases) {
-        SetUp();
-        use_secret(c.secret);
-        guess(c.guess);
-        EXPECT_EQ(row_text(0), c.guess) << "secret " << c.secret << " guess " << c.guess;
-        EXPECT_EQ(row_marks(0), c.marks) << "secret " << c.secret << " guess " << c.guess;
-        EXPECT_EQ(requests(QUIB_SAMPLE_YELLOW_LETTER), c.present_sounds)
-            << "secret " << c.secret << " guess " << c.guess;
-        EXPECT_EQ(requests(QUIB_SAMPLE_INCORRECT_LETTER), c.absent_sounds)
-            << "secret " << c.secret << " guess " << c.guess;
-        EXPECT_EQ(requests(QUIB_SAMPLE_CORRECT_LETTER), c.right_sounds)
-            << "secret " << c.secret << " guess " << c.guess;
-        // None solves the word: the next row is opened with the known letters.
-        EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY) << "secret " << c.secret << " guess " << c.guess;
-        EXPECT_EQ(player().current_guess, 1);
-        TearDown();
-    }
+    return out << "secret " << c.secret << " guess " << c.guess;
 }
+
+// Each case plays on a fresh game; a failure names its secret and guess.
+class EvaluationTest : public GameTest, public ::testing::WithParamInterface<EvaluationCase> {};
+
+const EvaluationCase EVALUATION_CASES[] = {
+    // One guessed letter takes every unmatched occurrence of it.
+    {"EVENT", "TEPEE", "PP---", 3, 3, 0}, {"THEME", "EERIE", "P---R", 1, 3, 1},
+    {"WATER", "TOWER", "P-PRR", 2, 1, 2}, {"WATER", "LATER", "-RRRR", 0, 1, 4},
+    {"WATER", "RATES", "PRRR-", 1, 1, 3}, {"EVENT", "THEME", "P-R-P", 2, 2, 1},
+    {"WATER", "EERIE", "P-P--", 2, 3, 0},
+};
+
+TEST_P(EvaluationTest, EvaluatesGuessesLetterByLetter)
+{
+    const EvaluationCase &c = GetParam();
+    use_secret(c.secret);
+    guess(c.guess);
+    EXPECT_EQ(row_text(0), c.guess);
+    EXPECT_EQ(row_marks(0), c.marks);
+    EXPECT_EQ(requests(QUIB_SAMPLE_YELLOW_LETTER), c.present_sounds);
+    EXPECT_EQ(requests(QUIB_SAMPLE_INCORRECT_LETTER), c.absent_sounds);
+    EXPECT_EQ(requests(QUIB_SAMPLE_CORRECT_LETTER), c.right_sounds);
+    // None solves the word: the next row is opened with the known letters.
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+    EXPECT_EQ(player().current_guess, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EvaluationTest, ::testing::ValuesIn(EVALUATION_CASES));
 
 TEST_F(EngineTest, KnownLettersGrowWithRightPlacedLetters)
 {
@@ -87,49 +93,59 @@ TEST_F(EngineTest, SolvedWordScoresAndRevealsInTheSameTick)
     EXPECT_EQ(requests(QUIB_SAMPLE_CORRECT), 1u);
 }
 
-TEST_F(EngineTest, ShortOrEmptyGuessIsInvalidAndLeavesTheRowAlone)
+// What was typed before Enter, on a fresh game each; the parameter is printed
+// as the typed text.
+class ShortGuessTest : public GameTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(ShortGuessTest, ShortOrEmptyGuessIsInvalidAndLeavesTheRowAlone)
 {
-    for (const char *typed : {"WAT", ""}) {
-        SetUp();
-        type(typed);
-        press(13);
-        ticks(QUIB_GAME_CHECK_TICKS - 1);
-        EXPECT_EQ(requests(QUIB_SAMPLE_INCORRECT), 0u) << "typed '" << typed << "'";
-        tick();
-        EXPECT_EQ(requests(QUIB_SAMPLE_INCORRECT), 1u) << "typed '" << typed << "'";
-        EXPECT_EQ(row_text(0), "W....") << "typed '" << typed << "'";
-        EXPECT_EQ(player().guess[0], 0);
-        TearDown();
-    }
+    type(GetParam());
+    press(13);
+    ticks(QUIB_GAME_CHECK_TICKS - 1);
+    EXPECT_EQ(requests(QUIB_SAMPLE_INCORRECT), 0u);
+    tick();
+    EXPECT_EQ(requests(QUIB_SAMPLE_INCORRECT), 1u);
+    EXPECT_EQ(row_text(0), "W....");
+    EXPECT_EQ(player().guess[0], 0);
 }
 
-TEST_F(EngineTest, TypingEdgeCases)
+INSTANTIATE_TEST_SUITE_P(Engine, ShortGuessTest, ::testing::Values("WAT", ""));
+
+struct TypingCase {
+    const char *name;
+    std::vector<int> keys;
+    const char *guess;
+    unsigned int type_sounds;
+};
+
+std::ostream &operator<<(std::ostream &out, const TypingCase &c)
 {
-    struct Case {
-        const char *name;
-        std::vector<int> keys;
-        const char *guess;
-        unsigned int type_sounds;
-    };
-    const Case cases[] = {
-        {"sixth letter ignored silently", {'A', 'B', 'C', 'D', 'E', 'F'}, "ABCDE", 5},
-        {"backspace on empty guess is silent", {8, 127}, "", 0},
-        {"backspace and delete remove letters", {'A', 'B', 'C', 8, 127}, "A", 5},
-        {"lower case arrives as upper case", {'w', 'a'}, "WA", 2},
-        {"other characters ignored", {'1', ' ', '!', 200}, "", 0},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        for (int key : c.keys) {
-            press(key);
-        }
-        EXPECT_STREQ(player().guess, c.guess) << c.name;
-        EXPECT_EQ(player().guess_pos, (int)std::strlen(c.guess)) << c.name;
-        EXPECT_EQ(requests(QUIB_SAMPLE_TYPE), c.type_sounds) << c.name;
-        EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY) << c.name;
-        TearDown();
-    }
+    return out << c.name;
 }
+
+class TypingTest : public GameTest, public ::testing::WithParamInterface<TypingCase> {};
+
+const TypingCase TYPING_CASES[] = {
+    {"sixth letter ignored silently", {'A', 'B', 'C', 'D', 'E', 'F'}, "ABCDE", 5},
+    {"backspace on empty guess is silent", {8, 127}, "", 0},
+    {"backspace and delete remove letters", {'A', 'B', 'C', 8, 127}, "A", 5},
+    {"lower case arrives as upper case", {'w', 'a'}, "WA", 2},
+    {"other characters ignored", {'1', ' ', '!', 200}, "", 0},
+};
+
+TEST_P(TypingTest, TypingEdgeCases)
+{
+    const TypingCase &c = GetParam();
+    for (int key : c.keys) {
+        press(key);
+    }
+    EXPECT_STREQ(player().guess, c.guess);
+    EXPECT_EQ(player().guess_pos, (int)std::strlen(c.guess));
+    EXPECT_EQ(requests(QUIB_SAMPLE_TYPE), c.type_sounds);
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, TypingTest, ::testing::ValuesIn(TYPING_CASES));
 
 TEST_F(EngineTest, OneCharacterIsTakenPerTick)
 {
@@ -200,6 +216,43 @@ TEST_F(EngineTest, ClockWarnsAtFiveFourThreeTwoAndOneSecondsAndStillReadsKeys)
     }
     EXPECT_EQ(warned_at, (std::vector<int>{300, 240, 180, 120, 60}));
     EXPECT_EQ(typed_at, (std::vector<int>{1, 1}));
+}
+
+// The engine alone only reports; the chance, the points and the next word are
+// the rules', applied when quib_game_mode_logic runs in the same tick.
+TEST_F(EngineTest, TheEngineReportsAndTheRulesAct)
+{
+    use_secret("WATER");
+    quib_game_clock = 1;
+    quib_game_core_logic();
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_TIME_UP);
+    EXPECT_EQ(player().chances, QUIB_GAME_START_CHANCES) << "no chance taken by the engine";
+    quib_game_mode_logic();
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+    EXPECT_EQ(player().chances, QUIB_GAME_START_CHANCES - 1);
+
+    for (int t = 0; t <= QUIB_GAME_REVEAL_END_TICKS; t++) {
+        quib_game_core_logic();
+    }
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_WORD_OVER);
+    EXPECT_STREQ(quib_word, "WATER") << "the engine draws no word";
+    quib_game_mode_logic();
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_NEW_WORD);
+    EXPECT_STREQ(quib_last_word, "WATER");
+
+    tick();
+    use_secret("WATER");
+    type("WATER");
+    r7f_add_key(13);
+    quib_game_core_logic();
+    for (int t = 0; t < 5 * QUIB_GAME_CHECK_TICKS; t++) {
+        quib_game_core_logic();
+    }
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_SOLVED);
+    EXPECT_EQ(player().score, 0) << "no points given by the engine";
+    quib_game_mode_logic();
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+    EXPECT_EQ(player().score, QUIB_GAME_SOLVED_POINTS);
 }
 
 TEST_F(EngineTest, TimeOutLosesTheWordAndRevealsItInTheRowBeingTyped)

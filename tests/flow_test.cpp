@@ -15,9 +15,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,49 +99,59 @@ TEST_F(FlowTest, WrongGuessOpensTheNextRowWithKnownLettersAndAFreshClock)
     EXPECT_EQ(player().chances, 5);
 }
 
-TEST_F(FlowTest, InvalidWordWithChancesLeftCostsAChanceAndKeepsTheRow)
+// The row of the rejected guess, on a fresh game each.
+class InvalidWordTest : public FlowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InvalidWordTest, InvalidWordWithChancesLeftCostsAChanceAndKeepsTheRow)
 {
-    for (int row : {2, 4}) {
-        SetUp();
-        wrong_guesses(row);
-        guess("QQQQQ");
-        EXPECT_EQ(player().chances, 4) << "row " << row;
-        EXPECT_EQ(player().current_guess, row) << "row " << row;
-        EXPECT_EQ(row_text(row), PREPARED_AFTER_TOWER) << "row " << row;
-        EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY) << "row " << row;
-        EXPECT_EQ(quib_game_clock, QUIB_GAME_CLOCK_TICKS) << "row " << row;
-        EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_PLAY) << "row " << row;
-        TearDown();
-    }
+    const int row = GetParam();
+    wrong_guesses(row);
+    guess("QQQQQ");
+    EXPECT_EQ(player().chances, 4);
+    EXPECT_EQ(player().current_guess, row);
+    EXPECT_EQ(row_text(row), PREPARED_AFTER_TOWER);
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+    EXPECT_EQ(quib_game_clock, QUIB_GAME_CLOCK_TICKS);
+    EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_PLAY);
 }
 
-TEST_F(FlowTest, InvalidWordTakingTheLastChanceRevealsBelowOrShiftsAtTheBottom)
+INSTANTIATE_TEST_SUITE_P(Flow, InvalidWordTest, ::testing::Values(2, 4));
+
+struct LastChanceCase {
+    int row;
+    int reveal_row;
+    const char *row_above_reveal; // what the board shows above the revealed word
+};
+
+std::ostream &operator<<(std::ostream &out, const LastChanceCase &c)
 {
-    struct Case {
-        int row;
-        int reveal_row;
-        const char *row_above_reveal; // what the board shows above the revealed word
-    };
-    const Case cases[] = {
-        {2, 3, PREPARED_AFTER_TOWER}, // the rejected row stays as prepared
-        {4, 4, PREPARED_AFTER_TOWER}, // shifted up from row 4
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        wrong_guesses(c.row);
-        player().chances = 1;
-        guess("QQQQQ");
-        EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL) << "row " << c.row;
-        EXPECT_EQ(quib_game_check_current_guess, c.reveal_row) << "row " << c.row;
-        EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_INACTIVE) << "row " << c.row;
-        run_until_word_ends();
-        EXPECT_EQ(row_text(c.reveal_row), "WATER") << "row " << c.row;
-        EXPECT_EQ(row_text(c.reveal_row - 1), c.row_above_reveal) << "row " << c.row;
-        EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER) << "row " << c.row;
-        EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER) << "row " << c.row;
-        TearDown();
-    }
+    return out << "rejected in row " << c.row;
 }
+
+class LastChanceTest : public FlowTest, public ::testing::WithParamInterface<LastChanceCase> {};
+
+const LastChanceCase LAST_CHANCE_CASES[] = {
+    {2, 3, PREPARED_AFTER_TOWER}, // the rejected row stays as prepared
+    {4, 4, PREPARED_AFTER_TOWER}, // shifted up from row 4
+};
+
+TEST_P(LastChanceTest, InvalidWordTakingTheLastChanceRevealsBelowOrShiftsAtTheBottom)
+{
+    const LastChanceCase &c = GetParam();
+    wrong_guesses(c.row);
+    player().chances = 1;
+    guess("QQQQQ");
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+    EXPECT_EQ(quib_game_check_current_guess, c.reveal_row);
+    EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_INACTIVE);
+    run_until_word_ends();
+    EXPECT_EQ(row_text(c.reveal_row), "WATER");
+    EXPECT_EQ(row_text(c.reveal_row - 1), c.row_above_reveal);
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER);
+    EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flow, LastChanceTest, ::testing::ValuesIn(LAST_CHANCE_CASES));
 
 TEST_F(FlowTest, FifthWrongGuessShiftsWaitsThirtyFiveTicksRevealsAndStartsANewWord)
 {
@@ -235,48 +245,56 @@ TEST_F(FlowTest, BonusLetterWithoutHintsLeftOnlyReturnsToEntry)
     EXPECT_EQ(requests(QUIB_SAMPLE_HINT), 0u);
 }
 
+struct OutcomeCase {
+    const char *what;
+    void (*play)(FlowTest &);
+    const char *message;
+    bool chance_lost;
+};
+
+std::ostream &operator<<(std::ostream &out, const OutcomeCase &c)
+{
+    return out << c.what;
+}
+
+class OutcomeTest : public FlowTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
 // Every outcome of play puts its line up on the game screen, and each lost
 // chance flashes where the chances are shown.
-TEST_F(FlowTest, EachOutcomeIsToldOnTheGameScreen)
+const OutcomeCase OUTCOME_CASES[] = {
+    {"unknown word", [](FlowTest &) { guess("QQQQQ"); }, "Not in the word list", true},
+    {"short guess", [](FlowTest &) { guess("WAT"); }, "Too few letters", true},
+    {"time-out", [](FlowTest &t) { t.time_out(); }, "Time is up! It was WATER", true},
+    {"rows used up", [](FlowTest &t) { t.wrong_guesses(5); }, "Out of rows! It was WATER", true},
+    {"solved", [](FlowTest &) { guess("WATER"); }, "Solved! +25", false},
+    {"hint", [](FlowTest &) { press(9); }, "Hint given: 4 left", false},
+    {"no hints",
+     [](FlowTest &) {
+         quib_player[0].hints = 0;
+         press(9);
+     },
+     "No hints left", false},
+    {"last letter",
+     [](FlowTest &) {
+         std::memset(quib_game_is_correct, 1, sizeof(quib_game_is_correct));
+         quib_game_is_correct[3] = 0;
+         press(9);
+     },
+     "No hint for the last letter", false},
+};
+
+TEST_P(OutcomeTest, EachOutcomeIsToldOnTheGameScreen)
 {
-    struct Case {
-        const char *what;
-        void (*play)(FlowTest &);
-        const char *message;
-        bool chance_lost;
-    };
-    const Case cases[] = {
-        {"unknown word", [](FlowTest &) { guess("QQQQQ"); }, "Not in the word list", true},
-        {"short guess", [](FlowTest &) { guess("WAT"); }, "Too few letters", true},
-        {"time-out", [](FlowTest &t) { t.time_out(); }, "Time is up! It was WATER", true},
-        {"rows used up", [](FlowTest &t) { t.wrong_guesses(5); }, "Out of rows! It was WATER", true},
-        {"solved", [](FlowTest &) { guess("WATER"); }, "Solved! +25", false},
-        {"hint", [](FlowTest &) { press(9); }, "Hint given: 4 left", false},
-        {"no hints",
-         [](FlowTest &) {
-             quib_player[0].hints = 0;
-             press(9);
-         },
-         "No hints left", false},
-        {"last letter",
-         [](FlowTest &) {
-             std::memset(quib_game_is_correct, 1, sizeof(quib_game_is_correct));
-             quib_game_is_correct[3] = 0;
-             press(9);
-         },
-         "No hint for the last letter", false},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        quib_clear_message();
-        quib_chance_flash_ticks = 0;
-        c.play(*this);
-        EXPECT_STREQ(quib_message_text, c.message) << c.what;
-        EXPECT_EQ(quib_message_screen, QUIB_STATE_GAME) << c.what;
-        EXPECT_EQ(quib_chance_flash_ticks > 0, c.chance_lost) << c.what;
-        TearDown();
-    }
+    const OutcomeCase &c = GetParam();
+    quib_clear_message();
+    quib_chance_flash_ticks = 0;
+    c.play(*this);
+    EXPECT_STREQ(quib_message_text, c.message);
+    EXPECT_EQ(quib_message_screen, QUIB_STATE_GAME);
+    EXPECT_EQ(quib_chance_flash_ticks > 0, c.chance_lost);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flow, OutcomeTest, ::testing::ValuesIn(OUTCOME_CASES));
 
 // A message only informs: the clock runs and typing goes on while it shows.
 TEST_F(FlowTest, AMessageNeitherStopsTheClockNorTakesKeys)
@@ -587,14 +605,11 @@ std::string refusing_address()
 }
 
 class GameEndTest : public FlowTest {
-protected:
+public:
     void SetUp() override
     {
         FlowTest::SetUp();
-        // Table cases run SetUp and TearDown again inside the test.
-        if (!timer_) {
-            timer_ = al_create_timer(1.0 / 60.0);
-        }
+        timer_ = al_create_timer(1.0 / 60.0);
         ASSERT_NE(timer_, nullptr);
         r7f_timer = timer_;
         al_start_timer(timer_);
@@ -719,47 +734,55 @@ TEST_F(GameEndTest, AScoreOfZeroIsUploadedAndAMissingEntryMarksNoRow)
     EXPECT_EQ(quib_leaderboard_place, -1);
 }
 
+struct ServerFailureCase {
+    const char *what;
+    const char *garbage_path; // "" for a good server; null for a refused connection
+    int state;
+    const char *message;
+};
+
+std::ostream &operator<<(std::ostream &out, const ServerFailureCase &c)
+{
+    return out << c.what;
+}
+
+class ServerFailureTest : public GameEndTest, public ::testing::WithParamInterface<ServerFailureCase> {};
+
+const ServerFailureCase SERVER_FAILURE_CASES[] = {
+    {"refused", nullptr, QUIB_STATE_GAME, QUIB_MESSAGE_SCORE_NOT_SENT},
+    {"garbage upload answer", QUIB_LEADERBOARD_INSERT_PATH, QUIB_STATE_LEADERBOARD,
+     QUIB_MESSAGE_SCORE_NOT_SENT},
+    {"garbage table", QUIB_LEADERBOARD_QUERY_PATH, QUIB_STATE_GAME, QUIB_MESSAGE_LEADERBOARD_FAILED},
+};
+
 // Every way the server can fail ends the game as before (the game-over menu
 // when no table came, the leaderboard when one did) and tells the player.
-TEST_F(GameEndTest, FailuresOfTheServerAreToldAndTheGameGoesOn)
+TEST_P(ServerFailureTest, FailuresOfTheServerAreToldAndTheGameGoesOn)
 {
-    struct Case {
-        const char *what;
-        const char *garbage_path; // "" for a good server; null for a refused connection
-        int state;
-        const char *message;
-    };
-    const Case cases[] = {
-        {"refused", nullptr, QUIB_STATE_GAME, QUIB_MESSAGE_SCORE_NOT_SENT},
-        {"garbage upload answer", QUIB_LEADERBOARD_INSERT_PATH, QUIB_STATE_LEADERBOARD,
-         QUIB_MESSAGE_SCORE_NOT_SENT},
-        {"garbage table", QUIB_LEADERBOARD_QUERY_PATH, QUIB_STATE_GAME, QUIB_MESSAGE_LEADERBOARD_FAILED},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        std::unique_ptr<LeaderboardServer> server;
-        if (c.garbage_path) {
-            server = std::make_unique<LeaderboardServer>(
-                std::vector<LeaderboardServer::Row>{{"Ann", quib_encode_score(9)}}, c.garbage_path);
-            use_server(server->base());
-        } else {
-            use_server(refusing_address());
-        }
-        quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
-        play_to_the_end(false);
-        game_ticks_until_answered();
-        EXPECT_EQ(quib_state, c.state) << c.what;
-        if (c.state == QUIB_STATE_GAME) {
-            EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER) << c.what;
-            EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER) << c.what;
-            EXPECT_EQ(quib_leaderboard, nullptr) << c.what;
-        }
-        EXPECT_STREQ(quib_message_text, c.message) << c.what;
-        EXPECT_GT(quib_message_ticks, 0) << c.what;
-        EXPECT_TRUE(al_get_timer_started(timer_)) << c.what;
-        TearDown();
+    const ServerFailureCase &c = GetParam();
+    std::unique_ptr<LeaderboardServer> server;
+    if (c.garbage_path) {
+        server = std::make_unique<LeaderboardServer>(
+            std::vector<LeaderboardServer::Row>{{"Ann", quib_encode_score(9)}}, c.garbage_path);
+        use_server(server->base());
+    } else {
+        use_server(refusing_address());
     }
+    quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
+    play_to_the_end(false);
+    game_ticks_until_answered();
+    EXPECT_EQ(quib_state, c.state);
+    if (c.state == QUIB_STATE_GAME) {
+        EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER);
+        EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
+        EXPECT_EQ(quib_leaderboard, nullptr);
+    }
+    EXPECT_STREQ(quib_message_text, c.message);
+    EXPECT_GT(quib_message_ticks, 0);
+    EXPECT_TRUE(al_get_timer_started(timer_));
 }
+
+INSTANTIATE_TEST_SUITE_P(Flow, ServerFailureTest, ::testing::ValuesIn(SERVER_FAILURE_CASES));
 
 // With a server that takes its time, the game keeps running its ticks on the
 // game screen, will not start a second request, and goes on once it answers.
@@ -819,54 +842,62 @@ TEST_F(GameEndTest, TitleLeaderboardReplacesTheOldTableOrStaysOnTheTitle)
     EXPECT_TRUE(al_get_timer_started(timer_));
 }
 
+struct LeaveCase {
+    const char *what;
+    void (*start)(GameEndTest &);
+    void (*leave)();
+    int menu_after;
+};
+
+std::ostream &operator<<(std::ostream &out, const LeaveCase &c)
+{
+    return out << c.what;
+}
+
+class LeaveTest : public GameEndTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+const LeaveCase LEAVE_CASES[] = {
+    {"Exit Game while the score is sent",
+     [](GameEndTest &t) {
+         quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
+         t.play_to_the_end(false);
+         ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_SENDING);
+     },
+     quib_menu_proc_game_main_quit, QUIB_MENU_MAIN},
+    {"Options while the title's table loads",
+     [](GameEndTest &) {
+         quib_state = QUIB_STATE_TITLE;
+         quib_current_menu = QUIB_MENU_MAIN;
+         quib_menu_proc_main_leaderboard();
+     },
+     quib_menu_proc_main_options, QUIB_MENU_OPTIONS},
+};
+
 // Leaving a screen while its request is out drops the answer: the title must
 // not later jump to a table nobody is waiting for any more.
-TEST_F(GameEndTest, LeavingWhileARequestIsOutDropsItsAnswer)
+TEST_P(LeaveTest, LeavingWhileARequestIsOutDropsItsAnswer)
 {
-    struct Case {
-        const char *what;
-        std::function<void()> start;
-        void (*leave)();
-        int menu_after;
-    };
-    const Case cases[] = {
-        {"Exit Game while the score is sent",
-         [this] {
-             quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
-             play_to_the_end(false);
-             ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_SENDING);
-         },
-         quib_menu_proc_game_main_quit, QUIB_MENU_MAIN},
-        {"Options while the title's table loads",
-         [] {
-             quib_state = QUIB_STATE_TITLE;
-             quib_current_menu = QUIB_MENU_MAIN;
-             quib_menu_proc_main_leaderboard();
-         },
-         quib_menu_proc_main_options, QUIB_MENU_OPTIONS},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        LeaderboardServer server({{"Tester", quib_encode_score(0)}});
-        server.hold();
-        use_server(server.base());
-        c.start();
-        ASSERT_TRUE(quib_leaderboard_fetch_waiting()) << c.what;
-        c.leave();
-        quib_state = QUIB_STATE_TITLE;
-        quib_current_menu = c.menu_after;
+    const LeaveCase &c = GetParam();
+    LeaderboardServer server({{"Tester", quib_encode_score(0)}});
+    server.hold();
+    use_server(server.base());
+    c.start(*this);
+    ASSERT_TRUE(quib_leaderboard_fetch_waiting());
+    c.leave();
+    quib_state = QUIB_STATE_TITLE;
+    quib_current_menu = c.menu_after;
+    quib_title_leaderboard_logic();
+    EXPECT_FALSE(quib_leaderboard_fetch_waiting());
+    server.release();
+    for (int i = 0; i < 50; i++) {
         quib_title_leaderboard_logic();
-        EXPECT_FALSE(quib_leaderboard_fetch_waiting()) << c.what;
-        server.release();
-        for (int i = 0; i < 50; i++) {
-            quib_title_leaderboard_logic();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_EQ(quib_state, QUIB_STATE_TITLE) << c.what;
-        EXPECT_EQ(quib_current_menu, c.menu_after) << c.what;
-        TearDown();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
+    EXPECT_EQ(quib_current_menu, c.menu_after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flow, LeaveTest, ::testing::ValuesIn(LEAVE_CASES));
 
 TEST(ScoreEncoding, RoundTripsAndStaysInRange)
 {

@@ -14,6 +14,7 @@
 
 #include "game/data.h"
 #include "game/dictionary.h"
+#include "game/engine.h"
 #include "game/game.h"
 #include "game/menu.h"
 #include "game/menu_proc.h"

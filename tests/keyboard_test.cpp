@@ -5,6 +5,7 @@
 
 #include <allegro5/allegro.h>
 
+#include <ostream>
 #include <string>
 
 #include "game/keyboard.h"
@@ -48,64 +49,71 @@ struct EscapeCase {
     int menu;  // quib_current_menu after Escape, -1 not checked
 };
 
-TEST_F(KeyboardTest, EscapeGoesBackFromEveryScreen)
+std::ostream &operator<<(std::ostream &out, const EscapeCase &c)
 {
-    const EscapeCase cases[] = {
-        {"title",
-         [] {
-             quib_state = QUIB_STATE_TITLE;
-             quib_current_menu = QUIB_MENU_MAIN;
-         },
-         QUIB_STATE_TITLE_OUT, -1},
-        {"options",
-         [] {
-             quib_state = QUIB_STATE_TITLE;
-             quib_menu_proc_main_options();
-         },
-         QUIB_STATE_TITLE, QUIB_MENU_MAIN},
-        {"name entry",
-         [] {
-             quib_state = QUIB_STATE_TITLE;
-             quib_menu_proc_main_play();
-         },
-         QUIB_STATE_TITLE, QUIB_MENU_MAIN},
-        {"leaderboard from the title",
-         [] {
-             quib_state = QUIB_STATE_LEADERBOARD;
-             quib_current_menu = QUIB_MENU_LEADERBOARD;
-         },
-         QUIB_STATE_TITLE, QUIB_MENU_MAIN},
-        {"leaderboard after a game",
-         [] {
-             quib_state = QUIB_STATE_LEADERBOARD;
-             quib_current_menu = QUIB_MENU_LEADERBOARD_GAME_OVER;
-         },
-         QUIB_STATE_GAME_OUT, -1},
-        {"game over",
-         [] {
-             quib_game_state = QUIB_GAME_STATE_OVER;
-             quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
-         },
-         QUIB_STATE_GAME_OUT, -1},
-        {"tutorial",
-         [] {
-             quib_tutorial_start(QUIB_GAME_MODE_NORMAL);
-             quib_state = QUIB_STATE_TUTORIAL;
-         },
-         QUIB_STATE_GAME_OUT, -1},
-    };
-    for (const EscapeCase &c : cases) {
-        SetUp();
-        c.open();
-        escape();
-        EXPECT_EQ(quib_state, c.state) << c.screen;
-        if (c.menu >= 0) {
-            EXPECT_EQ(quib_current_menu, c.menu) << c.screen;
-        }
-        EXPECT_EQ(quib_text_buffer_state, 0) << c.screen;
-        TearDown();
-    }
+    return out << c.screen;
 }
+
+class EscapeTest : public KeyboardTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+const EscapeCase ESCAPE_CASES[] = {
+    {"title",
+     [] {
+         quib_state = QUIB_STATE_TITLE;
+         quib_current_menu = QUIB_MENU_MAIN;
+     },
+     QUIB_STATE_TITLE_OUT, -1},
+    {"options",
+     [] {
+         quib_state = QUIB_STATE_TITLE;
+         quib_menu_proc_main_options();
+     },
+     QUIB_STATE_TITLE, QUIB_MENU_MAIN},
+    {"name entry",
+     [] {
+         quib_state = QUIB_STATE_TITLE;
+         quib_menu_proc_main_play();
+     },
+     QUIB_STATE_TITLE, QUIB_MENU_MAIN},
+    {"leaderboard from the title",
+     [] {
+         quib_state = QUIB_STATE_LEADERBOARD;
+         quib_current_menu = QUIB_MENU_LEADERBOARD;
+     },
+     QUIB_STATE_TITLE, QUIB_MENU_MAIN},
+    {"leaderboard after a game",
+     [] {
+         quib_state = QUIB_STATE_LEADERBOARD;
+         quib_current_menu = QUIB_MENU_LEADERBOARD_GAME_OVER;
+     },
+     QUIB_STATE_GAME_OUT, -1},
+    {"game over",
+     [] {
+         quib_game_state = QUIB_GAME_STATE_OVER;
+         quib_current_game_menu = QUIB_GAME_MENU_GAME_OVER;
+     },
+     QUIB_STATE_GAME_OUT, -1},
+    {"tutorial",
+     [] {
+         quib_tutorial_start(QUIB_GAME_MODE_NORMAL);
+         quib_state = QUIB_STATE_TUTORIAL;
+     },
+     QUIB_STATE_GAME_OUT, -1},
+};
+
+TEST_P(EscapeTest, EscapeGoesBackFromEveryScreen)
+{
+    const EscapeCase &c = GetParam();
+    c.open();
+    escape();
+    EXPECT_EQ(quib_state, c.state);
+    if (c.menu >= 0) {
+        EXPECT_EQ(quib_current_menu, c.menu);
+    }
+    EXPECT_EQ(quib_text_buffer_state, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, EscapeTest, ::testing::ValuesIn(ESCAPE_CASES));
 
 TEST_F(KeyboardTest, EscapeInAGameAsksAndTheClockRunsOn)
 {
@@ -135,7 +143,7 @@ TEST_F(KeyboardTest, AGameStartsAndEndsFromTheKeyboardAlone)
     enter();
     ASSERT_EQ(quib_current_menu, QUIB_MENU_PLAYER_NAME) << "Down, Enter: Play";
     ASSERT_EQ(quib_text_buffer_state, 1);
-    quib_player_name_entry_key(13);
+    quib_title_name_entry_key(13);
     EXPECT_EQ(quib_state, QUIB_STATE_GAME_IN) << "Enter in the name entry starts the game";
 
     // The game-over menu: Down picks Play Again, Enter runs it.
@@ -157,7 +165,7 @@ TEST_F(KeyboardTest, ArrowsInTheNameEntryChooseWhatEnterDoes)
     down();
     down();
     EXPECT_EQ(quib_menu[QUIB_MENU_PLAYER_NAME].hover, 3) << "Cancel";
-    quib_player_name_entry_key(13);
+    quib_title_name_entry_key(13);
     EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
     EXPECT_EQ(quib_current_menu, QUIB_MENU_MAIN);
 }

@@ -50,7 +50,7 @@ protected:
     void keys(const std::vector<int> &characters)
     {
         for (int c : characters) {
-            quib_player_name_entry_key(c);
+            quib_title_name_entry_key(c);
         }
     }
 
@@ -162,7 +162,7 @@ TEST_F(PlayerTest, EnterStartsTheGameAndStoresAPrintableName)
         quib_set_player_name(&quib_player[0], c.typed);
         quib_state = QUIB_STATE_TITLE;
         quib_menu_proc_main_play();
-        quib_player_name_entry_key(13);
+        quib_title_name_entry_key(13);
         EXPECT_EQ(quib_state, QUIB_STATE_GAME_IN) << "typed '" << c.typed << "'";
         EXPECT_EQ(quib_text_buffer_state, 0) << "typed '" << c.typed << "'";
         EXPECT_STREQ(name(), c.kept) << "typed '" << c.typed << "'";

@@ -11,8 +11,10 @@
 #include "game/data.h"
 #include "game/dictionary.h"
 #include "game/game.h"
+#include "game/leaderboard_fetch.h"
 #include "game/menu.h"
 #include "game/menu_proc.h"
+#include "game/message.h"
 #include "game/tutorial.h"
 #include "r7f/r7f.h"
 
@@ -282,6 +284,41 @@ TEST_F(TutorialTest, MissingScriptedWordCostsAChanceAndStopsTheScript)
     EXPECT_EQ(quib_player[0].chances, 4);
     EXPECT_EQ(board_row(0), "W....");
     EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_ENTRY);
+    quib_dictionary = words;
+    quib_destroy_dictionary(without_weird);
+}
+
+// The tutorial plays by the game's rules with its own ending: losing the last
+// chance shows the game-over menu at once (never the inactive one), and the
+// end of the word ends the tutorial game with nothing uploaded and the high
+// score left alone, even with uploading on.
+TEST_F(TutorialTest, LosingTheLastChanceEndsTheTutorialGameWithoutUpload)
+{
+    QUIB_DICTIONARY *without_weird = make_dictionary({"WATER", "WORDS", "PLAYS"});
+    quib_dictionary = without_weird;
+    quib_option[QUIB_OPTION_UPLOAD_SCORES] = 1;
+    ASSERT_GE(wait_for_message(), 0);
+    click();
+    ASSERT_GE(wait_for_message(), 0);
+    quib_player[0].chances = 1;
+    quib_player[0].score = 50;
+    click(); // WEIRD is not a word here
+    for (int n = 0; n < stage_limit && quib_game_state != QUIB_GAME_STATE_REVEAL; n++) {
+        tick();
+    }
+    ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+    EXPECT_EQ(quib_player[0].chances, 0);
+    EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
+    for (int n = 0; n < stage_limit && quib_game_state == QUIB_GAME_STATE_REVEAL; n++) {
+        tick();
+    }
+    EXPECT_EQ(quib_game_state, QUIB_GAME_STATE_OVER);
+    EXPECT_EQ(quib_current_game_menu, QUIB_GAME_MENU_GAME_OVER);
+    EXPECT_EQ(board_row(1), "WORDS") << "revealed in the row below the rejected guess";
+    EXPECT_FALSE(quib_leaderboard_fetch_waiting()) << "nothing is uploaded";
+    EXPECT_STRNE(quib_message_text, QUIB_MESSAGE_UPLOADING_OFF);
+    EXPECT_EQ(quib_high_score, 7);
+    quib_option[QUIB_OPTION_UPLOAD_SCORES] = 0;
     quib_dictionary = words;
     quib_destroy_dictionary(without_weird);
 }
