@@ -4,7 +4,11 @@
 // devices and audio, and runs a 60 Hz timer whose every tick clears and flips
 // the display. Nothing is loaded and nothing is drawn.
 //
-// Usage: bench_bare
+// With --draw-bitmap it also draws one small bitmap each frame: the floor of
+// any program that shows a picture, since a software GL driver compiles its
+// textured drawing path (and pages in its compiler) at the first such draw.
+//
+// Usage: bench_bare [--draw-bitmap]
 // It runs until the window is closed or it is sent SIGTERM. With
 // R7F_REPORT_FIRST_FRAME set it prints "first frame <seconds since the epoch>" on
 // standard error after its first flip, as the framework does, so that the
@@ -13,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_acodec.h>
@@ -29,6 +34,7 @@ constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
 constexpr double TICKS_PER_SECOND = 60.0;
 constexpr int SAMPLE_VOICES = 16;
+constexpr int PICTURE_SIZE = 64;
 
 volatile std::sig_atomic_t stop_requested = 0;
 
@@ -38,9 +44,12 @@ void request_stop(int)
 }
 
 // Kept out of line so that instruction counts can be taken per frame and per tick.
-__attribute__((noinline)) void bare_frame(void)
+__attribute__((noinline)) void bare_frame(ALLEGRO_BITMAP *picture)
 {
     al_clear_to_color(al_map_rgb(0, 0, 0));
+    if (picture) {
+        al_draw_bitmap(picture, 0, 0, 0);
+    }
     al_flip_display();
 }
 
@@ -62,8 +71,9 @@ void report_first_frame(void)
 
 } // namespace
 
-int main(void)
+int main(int argc, char **argv)
 {
+    bool draw_bitmap = argc > 1 && std::strcmp(argv[1], "--draw-bitmap") == 0;
     std::signal(SIGTERM, request_stop);
     if (!al_init()) {
         std::puts("bench_bare: no Allegro");
@@ -93,6 +103,14 @@ int main(void)
         return 1;
     }
     al_set_window_title(display, "Bare");
+    ALLEGRO_BITMAP *picture = nullptr;
+    if (draw_bitmap) {
+        picture = al_create_bitmap(PICTURE_SIZE, PICTURE_SIZE);
+        ALLEGRO_BITMAP *screen = al_get_target_bitmap();
+        al_set_target_bitmap(picture);
+        al_clear_to_color(al_map_rgb(255, 255, 255));
+        al_set_target_bitmap(screen);
+    }
     ALLEGRO_TIMER *timer = al_create_timer(1.0 / TICKS_PER_SECOND);
     ALLEGRO_EVENT_QUEUE *queue = al_create_event_queue();
     al_register_event_source(queue, al_get_display_event_source(display));
@@ -116,7 +134,7 @@ int main(void)
             bare_tick(&redraw);
         }
         if (redraw && al_is_event_queue_empty(queue)) {
-            bare_frame();
+            bare_frame(picture);
             redraw = false;
             if (first) {
                 report_first_frame();
@@ -124,6 +142,7 @@ int main(void)
             }
         }
     }
+    al_destroy_bitmap(picture);
     al_destroy_event_queue(queue);
     al_destroy_timer(timer);
     al_destroy_display(display);

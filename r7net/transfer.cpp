@@ -3,9 +3,8 @@
 #include "r7net/r7net.h"
 
 #include "r7f/owned.h"
+#include "r7net/curl_library.h"
 #include "r7net/internal.h"
-
-#include <curl/curl.h>
 
 #include <climits>
 #include <cstddef>
@@ -19,6 +18,7 @@
 namespace {
 
 using r7net_internal::copy_text;
+using r7net_internal::curl_calls;
 
 // The body buffer grows in whole blocks and always keeps a zero after the
 // received bytes, so it can be handed out as text without copying.
@@ -30,15 +30,28 @@ constexpr std::size_t body_limit = 64u * 1024u * 1024u;
 
 constexpr long request_timeout_seconds = 10;
 
+// Release functions for libcurl's objects, for owned pointers; only called
+// on objects libcurl made, so its calls are loaded by then.
+void release_curl_text(char *text)
+{
+    curl_calls()->free(text);
+}
+
+void release_curl_handle(CURL *handle)
+{
+    curl_calls()->easy_cleanup(handle);
+}
+
 // Percent-encodes every byte but ASCII letters, digits and "-._~" into a
 // heap copy released with free().
 char *encode(const char *text)
 {
     std::size_t length = std::strlen(text);
-    if (length > INT_MAX)
+    const r7net_internal::CurlCalls *curl = curl_calls();
+    if (length > INT_MAX || !curl)
         return nullptr;
     // The handle argument is not used for escaping by the libcurl we build on.
-    r7f_owned<char, curl_free> escaped(curl_easy_escape(nullptr, text, static_cast<int>(length)));
+    r7f_owned<char, release_curl_text> escaped(curl->easy_escape(nullptr, text, static_cast<int>(length)));
     if (!escaped)
         return nullptr;
     return copy_text(escaped.get(), std::strlen(escaped.get()));
@@ -153,7 +166,10 @@ char *r7net_get_raw_data(const char *url, const R7NET_ARGUMENTS *arguments)
         if (!body.data)
             return nullptr;
         body.capacity = body_block;
-        r7f_owned<CURL, curl_easy_cleanup> handle(curl_easy_init());
+        const r7net_internal::CurlCalls *curl = curl_calls();
+        if (!curl)
+            return nullptr;
+        r7f_owned<CURL, release_curl_handle> handle(curl->easy_init());
         if (!handle)
             return nullptr;
 
@@ -161,12 +177,15 @@ char *r7net_get_raw_data(const char *url, const R7NET_ARGUMENTS *arguments)
         if (!request)
             return nullptr;
 
-        if (curl_easy_setopt(handle.get(), CURLOPT_URL, request->c_str()) != CURLE_OK ||
-            curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, receive_body) != CURLE_OK ||
-            curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &body) != CURLE_OK ||
-            curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, request_timeout_seconds) != CURLE_OK)
+        // The setter takes C varargs: each value is passed as the type
+        // libcurl reads for that option.
+        curl_write_callback receiver = receive_body;
+        if (curl->easy_setopt(handle.get(), CURLOPT_URL, request->c_str()) != CURLE_OK ||
+            curl->easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, receiver) != CURLE_OK ||
+            curl->easy_setopt(handle.get(), CURLOPT_WRITEDATA, static_cast<void *>(&body)) != CURLE_OK ||
+            curl->easy_setopt(handle.get(), CURLOPT_TIMEOUT, request_timeout_seconds) != CURLE_OK)
             return nullptr;
-        if (curl_easy_perform(handle.get()) != CURLE_OK)
+        if (curl->easy_perform(handle.get()) != CURLE_OK)
             return nullptr;
         return body.data.release();
     } catch (...) {

@@ -9,6 +9,8 @@
 #   - exec to the first title frame (both print the wall-clock time of their
 #     first frame when R7F_REPORT_FIRST_FRAME is set);
 #   - peak resident memory (VmHWM), and the decoded size of the game's assets;
+#   - start-up and memory also against the bare loop drawing one bitmap, the
+#     floor of any program that shows a picture on a software GL driver;
 #   - with valgrind present: instructions per drawn frame, and per logic tick
 #     for everything but drawing (loop, logic, event and audio threads),
 #     counted by callgrind with the GL rasteriser on the main thread.
@@ -140,6 +142,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # --- CPU, start-up and memory, interleaved ---------------------------------------------
 : >"$scratch/bare.cpu"; : >"$scratch/title.cpu"; : >"$scratch/game.cpu"
 : >"$scratch/bare.first"; : >"$scratch/game.first"; : >"$scratch/bare.rss"; : >"$scratch/game.rss"
+: >"$scratch/picture.first"; : >"$scratch/picture.rss"
 for round in $(seq "$rounds"); do
     echo "bench: round $round of $rounds" >&2
     start bare ./bench_bare
@@ -148,6 +151,13 @@ for round in $(seq "$rounds"); do
     sleep "$settle"
     cpu_over "$seconds" >>"$scratch/bare.cpu"
     peak_rss_kb >>"$scratch/bare.rss"
+    stop
+
+    start picture ./bench_bare --draw-bitmap
+    wait_first_frame picture 60 >>"$scratch/picture.first"
+    echo >>"$scratch/picture.first"
+    sleep "$settle"
+    peak_rss_kb >>"$scratch/picture.rss"
     stop
 
     start game ./vantle
@@ -242,6 +252,8 @@ bare_first=$(median <"$scratch/bare.first")
 game_first=$(median <"$scratch/game.first")
 bare_rss=$(median <"$scratch/bare.rss")
 game_rss=$(median <"$scratch/game.rss")
+picture_first=$(median <"$scratch/picture.first")
+picture_rss=$(median <"$scratch/picture.rss")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 row() { printf '| %-50s | %14s | %14s | %6s |\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
@@ -256,10 +268,12 @@ row "CPU ms over ${seconds} s in a game waiting for input" "$game_cpu" "$bare_cp
 row "exec to the first title frame, ms" "$game_first" "$bare_first"
 row "peak RSS, kB" "$game_rss" "$bare_rss"
 row "peak RSS, kB, bare + decoded assets ($assets_kb kB)" "$game_rss" "$((bare_rss + assets_kb))"
+row "exec to the first frame, ms, bare drawing a bitmap" "$game_first" "$picture_first"
+row "peak RSS, kB, bare drawing a bitmap + decoded assets" "$game_rss" "$((picture_rss + assets_kb))"
 row "M instructions per drawn frame, title" "$cg_title_frame" "$cg_bare_frame"
 row "M instructions per drawn frame, game" "$cg_game_frame" "$cg_bare_frame"
 row "M instructions per tick but drawing, title" "$cg_title_tick" "$cg_bare_tick"
 row "M instructions per tick but drawing, game" "$cg_game_tick" "$cg_bare_tick"
 echo
 echo "Single runs: CPU ms bare $(tr '\n' ' ' <"$scratch/bare.cpu")/ title $(tr '\n' ' ' <"$scratch/title.cpu")/ game $(tr '\n' ' ' <"$scratch/game.cpu")"
-echo "             first frame ms bare $(tr '\n' ' ' <"$scratch/bare.first")/ game $(tr '\n' ' ' <"$scratch/game.first")"
+echo "             first frame ms bare $(tr '\n' ' ' <"$scratch/bare.first")/ bare drawing a bitmap $(tr '\n' ' ' <"$scratch/picture.first")/ game $(tr '\n' ' ' <"$scratch/game.first")"

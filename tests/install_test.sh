@@ -97,6 +97,10 @@ debs=("$work"/packages/vantle_"$version"_*.deb "$work"/packages/vantle-server_"$
 for deb in "${debs[@]}"; do
     [[ -s "$deb" ]] || fail "no package $deb: $(ls "$work/packages")"
 done
+# The game loads libcurl only when it first talks to the leaderboard, so the
+# package must name it: the linker's list no longer shows it.
+dpkg-deb -f "${debs[0]}" Depends | grep -q 'libcurl4' ||
+    fail "the game package does not depend on libcurl4: $(dpkg-deb -f "${debs[0]}" Depends)"
 lintian --fail-on error,warning --display-level '>=info' "${debs[@]}" >"$work/lintian.log" 2>&1 ||
     fail "lintian finds errors or warnings: $(cat "$work/lintian.log")"
 sed 's/^/  lintian: /' "$work/lintian.log"
