@@ -78,7 +78,7 @@ std::shared_ptr<const std::string> answer_cache_find(AnswerCache *cache, const s
 void answer_cache_keep(AnswerCache *cache, const std::string &key, const std::string &version,
                        std::string answer)
 {
-    const std::size_t cost = answer_cache_entry_overhead + key.size() + version.size() + answer.size();
+    const std::size_t cost = answer_cache_entry_overhead + 2 * key.size() + version.size() + answer.size();
     std::lock_guard lock(cache->mutex);
     if (const auto found = cache->by_key.find(key); found != cache->by_key.end())
         cache->drop(found->second);

@@ -11,8 +11,8 @@
 // (rows committed after the version was read only make the entry stale
 // sooner, never wrong). destroy_answer_cache accepts null.
 //
-// Bound: the answers, their keys and a fixed allowance per entry for the
-// bookkeeping add up to at most max_bytes; keeping a new answer drops the
+// Bound: the answers, their keys and versions and a fixed allowance per entry
+// for the bookkeeping add up to at most max_bytes; keeping a new answer drops the
 // least recently used ones until it fits, and an answer larger than an eighth
 // of max_bytes is not kept at all (one huge page must not flush the others).
 // A max_bytes of 0 keeps nothing.
@@ -30,9 +30,10 @@ namespace leaderboard {
 
 struct AnswerCache;
 
-// Bytes counted for each entry on top of its key and answer: the list node,
-// the index slot and the string headers.
-constexpr std::size_t answer_cache_entry_overhead = 192;
+// Bytes counted for each entry on top of its texts (the key twice: in the
+// entry and in the index): the list and index nodes, the string and shared
+// pointer headers, the allocator's own headers and the index's bucket.
+constexpr std::size_t answer_cache_entry_overhead = 320;
 
 // Life cycle
 AnswerCache *create_answer_cache(std::size_t max_bytes); // null when memory runs out

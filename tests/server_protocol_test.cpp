@@ -396,7 +396,7 @@ TEST(ServerAnswerCache, DropsTheLeastRecentlyUsedToStayWithinItsBytes)
     const std::string answer(1000, 'x');
     const auto key = [](int i) { return "board " + std::to_string(1000 + i); };
     // Ten answers fit (every key here has the same length).
-    const std::size_t cost = answer_cache_entry_overhead + key(0).size() + version.size() + answer.size();
+    const std::size_t cost = answer_cache_entry_overhead + 2 * key(0).size() + version.size() + answer.size();
     const std::size_t max_bytes = 10 * cost;
     std::unique_ptr<AnswerCache, void (*)(AnswerCache *)> cache(create_answer_cache(max_bytes),
                                                                 destroy_answer_cache);
