@@ -6,6 +6,7 @@
 #include <new>
 #include <regex>
 
+#include "server/answer_cache.h"
 #include "server/log.h"
 #include "server/rate_limit.h"
 #include "server/web.h"
@@ -18,6 +19,7 @@ struct Service {
     ServiceConfig config;
     std::unique_ptr<RateLimiter, void (*)(RateLimiter *)> limiter{nullptr, destroy_rate_limiter};
     std::unique_ptr<HttpServer, void (*)(HttpServer *)> http{nullptr, destroy_http_server};
+    std::unique_ptr<AnswerCache, void (*)(AnswerCache *)> answers{nullptr, destroy_answer_cache};
 };
 
 namespace {
@@ -67,13 +69,31 @@ HttpAnswer handle_query(Service &service, const HttpRequest &req, std::string *n
     std::string reason;
     if (!parse_query_request(req.arguments, service.config.limits, &request, &reason))
         return refuse(400, reason, note);
-    std::vector<Row> rows;
+    // The version is read before the rows: rows committed in between only
+    // make the kept answer stale sooner. Without a version the query simply
+    // goes to the database.
+    std::string version;
     std::string error;
+    const bool versioned = service.answers && store_version(service.store, &version, &error);
+    if (service.answers && !versioned)
+        log_line(LogLevel::debug, "no database version, query not cached: " + error);
+    const std::string key = versioned ? answer_cache_key(request) : std::string();
+    if (versioned) {
+        if (const std::shared_ptr<const std::string> kept =
+                answer_cache_find(service.answers.get(), key, version)) {
+            *note = "from cache";
+            return answer(200, *kept);
+        }
+    }
+    std::vector<Row> rows;
     if (!store_query(service.store, request, &rows, &error)) {
         log_line(LogLevel::error, "query failed: " + error);
         return refuse(503, "the leaderboard is unavailable, try again later", note);
     }
-    return answer(200, format_table(rows));
+    HttpAnswer res = answer(200, format_table(rows));
+    if (versioned)
+        answer_cache_keep(service.answers.get(), key, version, res.body);
+    return res;
 }
 
 // Takes one of the client's submission tokens: from the database when other
@@ -183,7 +203,7 @@ void log_request(const Service &service, const HttpRequest &req, const HttpAnswe
 HttpAnswer serve(Service &service, const HttpRequest &req)
 {
     const auto start = std::chrono::steady_clock::now();
-    std::string note; // why a request was refused, for the log only
+    std::string note; // for the log only: why a request was refused, or that its answer was reused
     HttpAnswer res = route(service, req, &note);
     if (log_enabled(LogLevel::info))
         log_request(
@@ -207,6 +227,11 @@ Service *create_service(Store *store, const ServiceConfig &config)
     service->limiter.reset(create_rate_limiter(config.inserts_per_minute));
     if (!service->limiter)
         return nullptr;
+    if (config.query_cache_bytes > 0) {
+        service->answers.reset(create_answer_cache(config.query_cache_bytes));
+        if (!service->answers)
+            return nullptr;
+    }
 
     HttpLimits limits = service->config.http;
     limits.workers = service->config.threads;

@@ -9,7 +9,9 @@
 // service. Routes run on the transport's worker threads, several at once.
 //
 // Routes (GET):
-//   /r7net2/leaderboards/query.php   the top rows of a board, as a table
+//   /r7net2/leaderboards/query.php   the top rows of a board, as a table; an
+//                                    answer is reused while the database's
+//                                    version (store_version) stays the same
 //   /r7net2/leaderboards/insert.php  stores one score, answers "ack"
 //   /health                          "ok vantle-server <version>" while the database answers
 //   /, /board, /style.css, /api/...  the web pages and the JSON API (web.h)
@@ -17,6 +19,7 @@
 // failures a 503 and an "Error: ..." text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "server/http_server.h"
@@ -27,12 +30,17 @@ namespace leaderboard {
 
 struct Service;
 
+// Room for the encoded answers of recent queries: at the game's 10 rows an
+// answer is well under a kilobyte, so this holds thousands of boards.
+constexpr std::size_t default_query_cache_bytes = 8u << 20;
+
 struct ServiceConfig {
     Limits limits;
     unsigned inserts_per_minute = 30; // per client; 0 turns the rate limit off
     bool behind_proxy = false;        // take the client address from X-Real-IP
     int threads = 16;                 // requests served at once (the transport's workers)
-    HttpLimits http;                  // connection limits; its worker count is `threads`
+    std::size_t query_cache_bytes = default_query_cache_bytes; // answers kept (answer_cache.h); 0 = none
+    HttpLimits http; // connection limits; its worker count is `threads`
 };
 
 // Life cycle

@@ -34,6 +34,18 @@ struct Store {
     std::vector<PendingInsert *> pending;
     int committing = 0;     // batches being committed now
     int max_committing = 1; // batches that may be committed at once
+
+    // The database's version (store_version), read on a connection of its
+    // own by one caller at a time for every caller waiting then.
+    std::mutex version_mutex;
+    std::condition_variable version_read;
+    std::unique_ptr<Connection> version_connection; // used only by the caller reading
+    unsigned version_connection_number = 0;         // bumped for every new connection
+    std::uint64_t version_reads_started = 0;
+    std::uint64_t version_reads_finished = 0;
+    bool version_reading = false;
+    bool version_ok = false;
+    std::string version_text; // of the last read, or why it failed
 };
 
 namespace {
@@ -153,6 +165,31 @@ void commit_batch(Store &store, const std::vector<PendingInsert *> &batch)
     }
 }
 
+// One read of the version on the store's own version connection, opened on
+// first use and opened again when it broke. The connection's number goes
+// into the text: a version is only comparable with one read on the same
+// connection (SQLite counts commits per connection).
+bool read_version(Store &store, std::string *version, std::string *error)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!store.version_connection) {
+            store.version_connection = connect(store, error);
+            if (!store.version_connection)
+                return false;
+            ++store.version_connection_number;
+        }
+        std::string text;
+        if (store.version_connection->version(&text, error)) {
+            *version = std::to_string(store.version_connection_number) + "/" + text;
+            return true;
+        }
+        if (!store.version_connection->broken())
+            return false;
+        store.version_connection.reset();
+    }
+    return false;
+}
+
 } // namespace
 
 Store *open_store(const std::string &database, int connections, std::string *error)
@@ -236,6 +273,39 @@ bool store_insert(Store *store, const InsertRequest &request, std::string *error
 bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *rows, std::string *error)
 {
     return with_connection(*store, error, [&](Connection &c) { return c.query(request, rows, error); });
+}
+
+bool store_version(Store *store, std::string *version, std::string *error)
+{
+    // Many callers at once share one read, but each only takes a read that
+    // began after it called: a commit acknowledged before the call is then
+    // always in the version it gets.
+    std::unique_lock lock(store->version_mutex);
+    const std::uint64_t wanted = store->version_reads_started + 1;
+    while (store->version_reads_finished < wanted) {
+        if (store->version_reading) {
+            store->version_read.wait(lock);
+            continue;
+        }
+        store->version_reading = true;
+        const std::uint64_t number = ++store->version_reads_started;
+        lock.unlock();
+        std::string text;
+        std::string failure;
+        const bool ok = read_version(*store, &text, &failure);
+        lock.lock();
+        store->version_reading = false;
+        store->version_reads_finished = number;
+        store->version_ok = ok;
+        store->version_text = ok ? std::move(text) : std::move(failure);
+        store->version_read.notify_all();
+    }
+    if (!store->version_ok) {
+        *error = store->version_text;
+        return false;
+    }
+    *version = store->version_text;
+    return true;
 }
 
 bool store_list_boards(Store *store, std::vector<BoardSummary> *boards, bool *truncated, std::string *error)

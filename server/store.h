@@ -6,7 +6,8 @@
 // connection URI, anything else is the path of an SQLite file (created when
 // missing). The store keeps up to `connections` database connections and
 // hands one to each concurrent call, so every function below may be called
-// from many threads at once. close_store accepts null.
+// from many threads at once; store_version reads on one more connection of
+// its own. close_store accepts null.
 //
 // store_insert returns true only once the row is committed: an acknowledged
 // score survives a crash of this process. Inserts made at the same time are
@@ -63,6 +64,11 @@ const char *store_backend(const Store *store); // "sqlite" or "postgresql"
 bool store_insert(Store *store, const InsertRequest &request, std::string *error); // true once committed
 bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *rows,
                  std::string *error); // ranked rows: best first, ties by submission order
+// A text that changes whenever anything is committed to the database, by this
+// process or another: if two calls give equal texts, nothing was committed
+// between them. A call reads it afresh (after every commit acknowledged
+// before the call); callers at the same moment share one read.
+bool store_version(Store *store, std::string *version, std::string *error);
 
 // The web pages and the API
 bool store_list_boards(Store *store, std::vector<BoardSummary> *boards, bool *truncated,

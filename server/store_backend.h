@@ -38,6 +38,11 @@ public:
         *allowed = true;
         return true;
     }
+    // A text that changes whenever anything is committed to the database,
+    // by this or any other process: equal texts from two calls mean nothing
+    // was committed between them. Only comparable between calls on the same
+    // connection.
+    virtual bool version(std::string *out, std::string *error) = 0;
     virtual bool ping(std::string *error) = 0;
     virtual bool check(std::string *error) = 0;
     virtual bool broken() const = 0; // the connection cannot be used again

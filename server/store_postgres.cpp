@@ -1,10 +1,15 @@
 // PostgreSQL backend through libpqxx: the same table, index and ranking as
 // the SQLite backend.
 //
-// Durability: an insert is acknowledged after its transaction's COMMIT
-// returned, which with the default synchronous_commit means the commit record
-// is on disk. libpqxx reports every failure by exception; they are all caught
-// here and turned into false with a reason.
+// Durability: an insert is acknowledged after its transaction committed,
+// which with the default synchronous_commit means the commit record is on
+// disk. A batch of one row is a single INSERT on its own, which PostgreSQL
+// commits (and syncs) as its own transaction before it answers: one round
+// trip instead of three for BEGIN, INSERT and COMMIT. Reads are single
+// statements on their own too, each seeing one snapshot.
+// libpqxx reports every failure by exception; they are all caught here and
+// turned into false with a reason.
+#include <poll.h>
 #include <pqxx/pqxx>
 
 #include <atomic>
@@ -89,6 +94,11 @@ const char *const kTakeToken =
     " WHERE least($2, r.tokens + greatest(0, excluded.updated - r.updated) * $2 / 60.0) >= 1"
     " RETURNING tokens";
 
+// The snapshot of the whole cluster: which transactions have committed. It
+// stays the same exactly as long as nothing is committed anywhere (a
+// transaction that only reads gets no transaction id and leaves it alone).
+const char *const kSnapshot = "SELECT pg_current_snapshot()::text";
+
 // A bucket untouched for a minute is full again, as good as absent.
 const char *const kForgetFullBuckets =
     "DELETE FROM rate_limits WHERE updated < extract(epoch FROM clock_timestamp()) - 60";
@@ -136,7 +146,29 @@ public:
 
     bool insert(const InsertRequest &request, std::string *error) override
     {
-        return insert_batch({&request}, error);
+        // Once the statement is sent, a lost connection leaves it unknown
+        // whether it committed, and it must not be sent again. A pooled
+        // connection that the database has meanwhile closed already has
+        // its farewell (or the end of the stream) waiting to be read: such a
+        // connection is given up before anything is sent, and the call made
+        // again on a new one.
+        if (has_input_waiting()) {
+            broken_ = true;
+            retry_safe_ = true;
+            *error = "postgresql: connection closed by the database";
+            return false;
+        }
+        const bool ok = attempt(error, [&] {
+            pqxx::nontransaction work(*connection_);
+            const Board &b = request.board;
+            work.exec_prepared("insert_score", b.game, b.version, b.mode, b.option, request.name,
+                               static_cast<long long>(request.score), request.extra);
+        });
+        if (!ok && broken_) {
+            retry_safe_ = false;
+            *error = "postgresql: insert in doubt: " + *error;
+        }
+        return ok;
     }
 
     bool insert_batch(const std::vector<const InsertRequest *> &requests, std::string *error) override
@@ -156,13 +188,12 @@ public:
     {
         std::vector<Row> result;
         const bool ok = attempt(error, [&] {
-            pqxx::read_transaction work(*connection_);
+            pqxx::nontransaction work(*connection_);
             const Board &b = request.board;
             const pqxx::result found = work.exec_prepared(request.ascend ? "top_ascending" : "top_descending",
                                                           b.game, b.version, b.mode, b.option, request.limit);
             for (const auto &record : found)
                 read_row(record, &result.emplace_back());
-            work.commit();
         });
         if (ok)
             *rows = std::move(result);
@@ -173,7 +204,7 @@ public:
     {
         std::vector<BoardSummary> result;
         const bool ok = attempt(error, [&] {
-            pqxx::read_transaction work(*connection_);
+            pqxx::nontransaction work(*connection_);
             const pqxx::result found = work.exec_prepared("list_boards", static_cast<long long>(max_boards));
             for (const auto &record : found) {
                 BoardSummary summary;
@@ -183,7 +214,6 @@ public:
                 summary.best = not_negative(record[5].as<long long>());
                 result.push_back(std::move(summary));
             }
-            work.commit();
         });
         if (ok)
             *boards = std::move(result);
@@ -195,7 +225,7 @@ public:
     {
         std::vector<PlacedRow> result;
         const bool ok = attempt(error, [&] {
-            pqxx::read_transaction work(*connection_);
+            pqxx::nontransaction work(*connection_);
             const Board &b = request.board;
             const pqxx::result found =
                 work.exec_prepared(request.ascend ? "page_ascending" : "page_descending", b.game, b.version,
@@ -205,7 +235,6 @@ public:
                 read_row(record, &placed.row);
                 placed.set_at = record[3].as<long long>();
             }
-            work.commit();
         });
         if (ok)
             *out = std::move(result);
@@ -232,6 +261,14 @@ public:
         });
     }
 
+    bool version(std::string *out, std::string *error) override
+    {
+        return attempt(error, [&] {
+            pqxx::nontransaction work(*connection_);
+            *out = work.exec(kSnapshot)[0][0].as<std::string>();
+        });
+    }
+
     bool ping(std::string *error) override
     {
         return attempt(error, [&] {
@@ -252,6 +289,14 @@ private:
         row->name = record[0].as<std::string>();
         row->score = not_negative(record[1].as<long long>());
         row->extra = record[2].as<std::string>();
+    }
+
+    // Anything readable on an idle connection: the database sends nothing
+    // unasked except when it closes the connection (or a notice).
+    bool has_input_waiting() const
+    {
+        pollfd socket{connection_->sock(), POLLIN, 0};
+        return socket.fd < 0 || poll(&socket, 1, 0) != 0;
     }
 
     static std::uint64_t not_negative(long long value)

@@ -64,6 +64,10 @@ const char *const kPageAscending = "SELECT name, score, extra, created_at FROM s
                                    " WHERE game = ?1 AND version = ?2 AND mode = ?3 AND option = ?4"
                                    " ORDER BY score ASC, id ASC LIMIT ?5 OFFSET ?6";
 
+// Counts the commits made through every other connection to the file, in
+// this process or another, since this connection opened.
+const char *const kDataVersion = "PRAGMA data_version";
+
 const char *const kListBoards = "SELECT game, version, mode, option, count(*), max(score) FROM scores"
                                 " GROUP BY game, version, mode, option"
                                 " ORDER BY game, version, mode, option LIMIT ?1";
@@ -111,7 +115,8 @@ public:
                prepare_one(kQueryAscending, &ascending_, error) &&
                prepare_one(kPageDescending, &page_descending_, error) &&
                prepare_one(kPageAscending, &page_ascending_, error) &&
-               prepare_one(kListBoards, &list_boards_, error);
+               prepare_one(kListBoards, &list_boards_, error) &&
+               prepare_one(kDataVersion, &data_version_, error);
     }
 
     bool insert(const InsertRequest &request, std::string *error) override
@@ -177,6 +182,17 @@ public:
             read_row(s, &placed->row);
             placed->set_at = sqlite3_column_int64(s, 3);
         });
+    }
+
+    bool version(std::string *out, std::string *error) override
+    {
+        sqlite3_stmt *statement = data_version_.get();
+        StatementUse use(statement);
+        const int status = sqlite3_step(statement);
+        if (status != SQLITE_ROW)
+            return succeeded(status, error, SQLITE_ROW);
+        *out = std::to_string(sqlite3_column_int64(statement, 0));
+        return true;
     }
 
     bool ping(std::string *error) override
@@ -337,6 +353,7 @@ private:
     Statement page_descending_;
     Statement page_ascending_;
     Statement list_boards_;
+    Statement data_version_;
 };
 
 } // namespace

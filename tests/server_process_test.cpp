@@ -33,15 +33,6 @@ Query score_query(const std::string &name, int score)
             {"option", "0"},    {"name", name},     {"score", std::to_string(score)}};
 }
 
-int count_lines_with(const std::string &text, const std::string &needle)
-{
-    std::istringstream lines(text);
-    int count = 0;
-    for (std::string line; std::getline(lines, line);)
-        count += line.find(needle) != std::string::npos ? 1 : 0;
-    return count;
-}
-
 // A listening socket on a free loopback port, held for the test's duration.
 class TakenPort {
 public:
@@ -76,9 +67,10 @@ TEST(ServerProcess, HelpAndBadCommandLine)
         ASSERT_TRUE(server.start({"--help"}));
         EXPECT_EQ(server.wait_exit(), 0);
         const std::string out = server.log();
-        for (const char *flag : {"Usage: vantle-server", "--bind", "--port", "--database", "--rate-limit",
-                                 "--log-level", "postgresql://", "--max-connections",
-                                 "--max-client-connections", "--header-timeout", "--idle-timeout"})
+        for (const char *flag :
+             {"Usage: vantle-server", "--bind", "--port", "--database", "--rate-limit", "--log-level",
+              "postgresql://", "--max-connections", "--max-client-connections", "--header-timeout",
+              "--idle-timeout", "--query-cache"})
             EXPECT_NE(out.find(flag), std::string::npos) << "help lacks " << flag;
     }
     {
@@ -165,15 +157,79 @@ TEST(ServerProcess, StopsCleanlyOnSignalsAndLogsEveryRequest)
     }
 }
 
-class ServerCrash : public ::testing::TestWithParam<std::string> {};
+// The real server on a fresh database of each backend.
+class BackendProcess : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        std::string skip;
+        if (!db.open(GetParam(), &skip))
+            GTEST_SKIP() << skip;
+    }
+
+    TestDatabase db;
+    TempDir dir;
+};
+
+class ServerCache : public BackendProcess {};
+
+// The request log marks a query answered from the cache. A repeated query
+// is one, until anything is written to the database; --query-cache 0 turns
+// the cache off.
+TEST_P(ServerCache, RepeatedQueriesAreReusedUntilAWrite)
+{
+    const std::string top = with_query(
+        kQuery,
+        {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}, {"limit", "5"}});
+    const std::string cached = "query.php 200 ";
+    const std::string marker = " (from cache)";
+    int best = 900; // every score sent beats all before it
+    for (const char *room : {"8", "0"}) {
+        const bool caching = std::string(room) != "0";
+        ServerProcess server(dir.path() + "/cache" + room + ".log");
+        ASSERT_TRUE(server.start(
+            {"--port", "0", "--database", db.database(), "--rate-limit", "0", "--query-cache", room}));
+        const int port = server.wait_for_port();
+        ASSERT_GT(port, 0) << server.log();
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30);
+        const auto ask = [&] {
+            const auto answer = client.Get(top.c_str());
+            return answer && answer->status == 200 ? answer->body : std::string("no answer");
+        };
+        const std::string first = ask();
+        EXPECT_EQ(ask(), first);
+        EXPECT_EQ(ask(), first);
+        EXPECT_EQ(count_lines_with(server.log(), marker), caching ? 2 : 0) << "room " << room << "\n"
+                                                                           << server.log();
+
+        // A score through the server and one straight into the database: each
+        // shows in the next answer, which is asked of the database again.
+        const std::string name = std::string("through-server-") + room;
+        const auto stored = client.Get(with_query(kInsert, score_query(name, ++best)).c_str());
+        ASSERT_TRUE(stored && stored->body == "ack");
+        const std::string after_insert = ask();
+        EXPECT_EQ(read_answer(after_insert).field(0, "name"), name) << after_insert;
+        const std::string outside = std::string("outside-") + room;
+        ASSERT_TRUE(db.add_row({"vantle", "1.2", "normal", "0", outside, ++best, ""}));
+        const std::string after_outside = ask();
+        EXPECT_EQ(read_answer(after_outside).field(0, "name"), outside) << after_outside;
+        EXPECT_EQ(ask(), after_outside);
+        EXPECT_EQ(count_lines_with(server.log(), marker), caching ? 3 : 0) << "room " << room << "\n"
+                                                                           << server.log();
+        EXPECT_EQ(count_lines_with(server.log(), cached), 6) << server.log();
+        server.signal(SIGTERM);
+        EXPECT_EQ(server.wait_exit(), 0) << server.log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerCache, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+class ServerCrash : public BackendProcess {};
 
 TEST_P(ServerCrash, AcknowledgedScoresSurviveKill9)
 {
-    TestDatabase db;
-    std::string skip;
-    if (!db.open(GetParam(), &skip))
-        GTEST_SKIP() << skip;
-    TempDir dir;
     ServerProcess server(dir.path() + "/first.log");
     ASSERT_TRUE(server.start({"--port", "0", "--database", db.database(), "--rate-limit", "0"}));
     const int port = server.wait_for_port();

@@ -1,12 +1,15 @@
 // The leaderboard server's logic without a network: input checks, the answer
-// text, the rate limiter and the command line.
+// text, the cache of answers, the rate limiter and the command line.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "server/answer_cache.h"
 #include "server/options.h"
 #include "server/protocol.h"
 #include "server/rate_limit.h"
@@ -320,6 +323,118 @@ TEST(ServerProtocol, PrintableEscapesEverythingElse)
     EXPECT_EQ(printable("abcdef", 3), "abc...");
 }
 
+TEST(ServerAnswerCache, OneKeyPerBoardOrderAndRowCount)
+{
+    const auto query = [](Board board, bool ascend, int limit) {
+        QueryRequest request;
+        request.board = std::move(board);
+        request.ascend = ascend;
+        request.limit = limit;
+        return request;
+    };
+    const Board game{"vantle", "1.2", "normal", "0"};
+    // Each differs from the first in one part; texts that would run together
+    // if the parts were simply joined must not share a key.
+    const QueryRequest cases[] = {
+        query(game, false, 10),
+        query(game, true, 10),
+        query(game, false, 11),
+        query(game, false, 1),
+        query({"vantle", "1.2", "normal", "1"}, false, 10),
+        query({"vantle", "1.2", "hard", "0"}, false, 10),
+        query({"vantle", "1.3", "normal", "0"}, false, 10),
+        query({"other", "1.2", "normal", "0"}, false, 10),
+        query({"vantle1", ".2", "normal", "0"}, false, 10),
+        query({"vantle", "1.2", "normal0", ""}, false, 10),
+    };
+    std::set<std::string> keys;
+    for (const QueryRequest &c : cases)
+        EXPECT_TRUE(keys.insert(answer_cache_key(c)).second)
+            << "input: " << c.board.game << "/" << c.board.version << "/" << c.board.mode << "/"
+            << c.board.option << " ascend " << c.ascend << " limit " << c.limit;
+    EXPECT_EQ(answer_cache_key(query(game, false, 10)), answer_cache_key(cases[0]));
+}
+
+TEST(ServerAnswerCache, AnswersOnlyForTheVersionItWasKeptUnder)
+{
+    std::unique_ptr<AnswerCache, void (*)(AnswerCache *)> cache(create_answer_cache(1 << 20),
+                                                                destroy_answer_cache);
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(answer_cache_find(cache.get(), "board", "1/7"), nullptr) << "nothing kept yet";
+    answer_cache_keep(cache.get(), "board", "1/7", "table at 7");
+    ASSERT_NE(answer_cache_find(cache.get(), "board", "1/7"), nullptr);
+    EXPECT_EQ(*answer_cache_find(cache.get(), "board", "1/7"), "table at 7");
+    EXPECT_EQ(answer_cache_find(cache.get(), "other board", "1/7"), nullptr);
+
+    // Something was committed: the answer is stale for good, even should the
+    // same version text come back, and its room is given back.
+    EXPECT_EQ(answer_cache_find(cache.get(), "board", "1/8"), nullptr);
+    EXPECT_EQ(answer_cache_find(cache.get(), "board", "1/7"), nullptr);
+    EXPECT_EQ(answer_cache_entries(cache.get()), 0u);
+    EXPECT_EQ(answer_cache_bytes(cache.get()), 0u);
+
+    // Keeping a key again replaces its answer.
+    answer_cache_keep(cache.get(), "board", "1/8", "table at 8");
+    answer_cache_keep(cache.get(), "board", "1/9", "table at 9");
+    EXPECT_EQ(answer_cache_entries(cache.get()), 1u);
+    EXPECT_EQ(answer_cache_find(cache.get(), "board", "1/8"), nullptr);
+    answer_cache_keep(cache.get(), "board", "1/9", "table at 9");
+    ASSERT_NE(answer_cache_find(cache.get(), "board", "1/9"), nullptr);
+    EXPECT_EQ(*answer_cache_find(cache.get(), "board", "1/9"), "table at 9");
+
+    // An answer handed out stays valid while the cache drops it.
+    const std::shared_ptr<const std::string> held = answer_cache_find(cache.get(), "board", "1/9");
+    answer_cache_keep(cache.get(), "board", "1/10", "table at 10");
+    EXPECT_EQ(*held, "table at 9");
+
+    destroy_answer_cache(nullptr);
+}
+
+TEST(ServerAnswerCache, DropsTheLeastRecentlyUsedToStayWithinItsBytes)
+{
+    const std::string version = "1/42";
+    const std::string answer(1000, 'x');
+    const auto key = [](int i) { return "board " + std::to_string(1000 + i); };
+    // Ten answers fit (every key here has the same length).
+    const std::size_t cost = answer_cache_entry_overhead + 2 * key(0).size() + version.size() + answer.size();
+    const std::size_t max_bytes = 10 * cost;
+    std::unique_ptr<AnswerCache, void (*)(AnswerCache *)> cache(create_answer_cache(max_bytes),
+                                                                destroy_answer_cache);
+    for (int i = 0; i < 10; ++i)
+        answer_cache_keep(cache.get(), key(i), version, answer);
+    EXPECT_EQ(answer_cache_entries(cache.get()), 10u);
+    EXPECT_EQ(answer_cache_bytes(cache.get()), max_bytes);
+
+    // Board 0 was asked for again, so board 1 is now the least recently used.
+    ASSERT_NE(answer_cache_find(cache.get(), key(0), version), nullptr);
+    answer_cache_keep(cache.get(), key(10), version, answer);
+    EXPECT_NE(answer_cache_find(cache.get(), key(0), version), nullptr);
+    EXPECT_EQ(answer_cache_find(cache.get(), key(1), version), nullptr) << "least recently used";
+    for (int i = 2; i <= 10; ++i)
+        EXPECT_NE(answer_cache_find(cache.get(), key(i), version), nullptr) << key(i);
+
+    // However many boards come, the bound holds, and the newest stay.
+    for (int i = 11; i < 500; ++i) {
+        answer_cache_keep(cache.get(), key(i), version, answer);
+        ASSERT_LE(answer_cache_bytes(cache.get()), max_bytes) << "after " << key(i);
+    }
+    EXPECT_EQ(answer_cache_entries(cache.get()), 10u);
+    EXPECT_NE(answer_cache_find(cache.get(), key(499), version), nullptr);
+    EXPECT_EQ(answer_cache_find(cache.get(), key(11), version), nullptr);
+
+    // An answer larger than an eighth of the room is not kept: it would
+    // push out most of the others.
+    answer_cache_keep(cache.get(), "huge", version, std::string(max_bytes / 8, 'x'));
+    EXPECT_EQ(answer_cache_find(cache.get(), "huge", version), nullptr);
+    EXPECT_EQ(answer_cache_entries(cache.get()), 10u);
+
+    // No room at all keeps nothing.
+    std::unique_ptr<AnswerCache, void (*)(AnswerCache *)> none(create_answer_cache(0), destroy_answer_cache);
+    answer_cache_keep(none.get(), key(0), version, "a");
+    EXPECT_EQ(answer_cache_find(none.get(), key(0), version), nullptr);
+    EXPECT_EQ(answer_cache_bytes(none.get()), 0u);
+}
+
 TEST(ServerRateLimit, BurstThenRefill)
 {
     RateLimiter *limiter = create_rate_limiter(3);
@@ -397,6 +512,8 @@ TEST(ServerOptions, CommandLine)
         {{"vantle-server", "--header-timeout", "0"}, "--header-timeout needs a whole number from 1 to 3600"},
         {{"vantle-server", "--idle-timeout=3601"}, "--idle-timeout needs a whole number from 1 to 3600"},
         {{"vantle-server", "--idle-timeout"}, "--idle-timeout needs a value"},
+        {{"vantle-server", "--query-cache", "0"}, ""},
+        {{"vantle-server", "--query-cache", "4097"}, "--query-cache needs a whole number from 0 to 4096"},
         {{"vantle-server", "--frobnicate"}, "unknown option '--frobnicate'"},
         {{"vantle-server", "serve"}, "unexpected argument 'serve'"},
     };
@@ -435,7 +552,8 @@ TEST(ServerOptions, CommandLine)
                           "--header-timeout",
                           "3",
                           "--idle-timeout",
-                          "2"};
+                          "2",
+                          "--query-cache=64"};
     Options options;
     std::string error;
     ASSERT_TRUE(parse_options(static_cast<int>(std::size(argv)), argv, &options, &error)) << error;
@@ -451,6 +569,7 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(options.max_client_connections, 7u);
     EXPECT_EQ(options.header_timeout, 3u);
     EXPECT_EQ(options.idle_timeout, 2u);
+    EXPECT_EQ(options.query_cache, 64u);
     EXPECT_FALSE(options.help);
 
     const char *defaults_argv[] = {"vantle-server"};

@@ -1,6 +1,7 @@
 // A leaderboard that outgrows one server: a database made by the previous
 // schema opens with every row (and the time each was set) intact, and two
-// server processes on one PostgreSQL give one ranking and one rate limit.
+// server processes on one PostgreSQL give one ranking and one rate limit, and
+// neither answers from its cache what the other has since stored.
 #include <gtest/gtest.h>
 
 #include <pqxx/pqxx>
@@ -272,6 +273,30 @@ TEST_F(TwoServers, GiveOneRankingAndOneRateLimit)
     EXPECT_EQ(stored.size(), sent.size() + 5);
     EXPECT_EQ(stored.count("refused0") + stored.count("refused1"), 0u);
     EXPECT_EQ(stored.count("limited3"), 1u);
+}
+
+TEST_F(TwoServers, AScoreStoredThroughOneShowsAtOnceThroughTheOther)
+{
+    const Query top = {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}};
+    const auto best = [&](int server) {
+        const httplib::Result result = get(server, with_query(kQuery, top));
+        return result ? read_answer(result->body).field(0, "name") : std::string("no answer");
+    };
+    std::string expected = "<no entry 0>"; // no rows yet
+    for (int round = 0; round < 8; ++round) {
+        const int reader = round % 2;
+        // Asked twice, so the reader holds the answer in its cache.
+        EXPECT_EQ(best(reader), expected) << "round " << round;
+        EXPECT_EQ(best(reader), expected) << "round " << round;
+        // A new best score through the other server (one per client, under
+        // the rate limit), then at once through the reader.
+        expected = "round-" + std::to_string(round);
+        ASSERT_EQ(insert(1 - reader, "192.0.2." + std::to_string(round), expected, 2000 + round), 200);
+        EXPECT_EQ(best(reader), expected) << "round " << round;
+    }
+    for (int server = 0; server < 2; ++server)
+        EXPECT_GT(count_lines_with(servers_[server]->log(), " (from cache)"), 0) << "the cache was not used\n"
+                                                                                 << servers_[server]->log();
 }
 
 } // namespace

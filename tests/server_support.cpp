@@ -161,6 +161,15 @@ std::string encode(const std::string &text)
     return out;
 }
 
+int count_lines_with(const std::string &text, const std::string &needle)
+{
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(needle) != std::string::npos ? 1 : 0;
+    return count;
+}
+
 std::string with_query(const std::string &path, const Query &query)
 {
     std::string target = path;
@@ -221,6 +230,41 @@ bool TestDatabase::open(const std::string &backend, std::string *skip)
     work.exec("CREATE SCHEMA " + schema_);
     database_ = postgres_uri_with_schema(base_uri_, schema_);
     return true;
+}
+
+bool TestDatabase::add_row(const StoredRow &row) const
+{
+    const char *sql = "INSERT INTO scores (game, version, mode, option, name, score, extra)"
+                      " VALUES ($1, $2, $3, $4, $5, $6, $7)";
+    if (is_postgres()) {
+        try {
+            pqxx::connection connection(database_);
+            pqxx::nontransaction work(connection);
+            work.exec_params(sql, row.game, row.version, row.mode, row.option, row.name, row.score,
+                             row.extra);
+            return true;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "could not add a row: %s\n", e.what());
+            return false;
+        }
+    }
+    sqlite3 *db = nullptr;
+    bool stored = false;
+    if (sqlite3_open_v2(database_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            const std::string *texts[] = {&row.game, &row.version, &row.mode, &row.option, &row.name};
+            for (int i = 0; i < 5; ++i)
+                sqlite3_bind_text(statement, i + 1, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(statement, 6, row.score);
+            sqlite3_bind_text(statement, 7, row.extra.c_str(), -1, SQLITE_TRANSIENT);
+            stored = sqlite3_step(statement) == SQLITE_DONE;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return stored;
 }
 
 std::vector<StoredRow> TestDatabase::rows() const

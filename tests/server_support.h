@@ -50,6 +50,9 @@ std::string encode(const std::string &text);
 using Query = std::vector<std::pair<std::string, std::string>>;
 std::string with_query(const std::string &path, const Query &query);
 
+// How many lines of a text (a server's log) contain the needle.
+int count_lines_with(const std::string &text, const std::string &needle);
+
 // A directory removed with everything in it when the object goes.
 class TempDir {
 public:
@@ -76,8 +79,11 @@ public:
     const std::string &database() const { return database_; } // for open_store / --database
     bool is_postgres() const { return !schema_.empty(); }
     std::vector<StoredRow> rows() const; // every row, in submission order
-    std::string integrity() const;       // "ok" or what is wrong
-    int drop_connections() const;        // PostgreSQL ends the connections made to this database; how many
+    // Stores a row the way another program would, past the server under
+    // test; false when it could not.
+    bool add_row(const StoredRow &row) const;
+    std::string integrity() const; // "ok" or what is wrong
+    int drop_connections() const;  // PostgreSQL ends the connections made to this database; how many
 
 private:
     std::unique_ptr<TempDir> dir_;

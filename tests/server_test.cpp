@@ -135,6 +135,41 @@ TEST_P(ServerTest, RanksHighestFirstAndTiesBySubmission)
     EXPECT_EQ(top(board("unknown")), Rows{});
 }
 
+// Answers are kept and reused while nothing is written: every write, by this
+// server or by anyone else, must show in the very next query.
+TEST_P(ServerTest, AQueryRightAfterAWriteShowsIt)
+{
+    start();
+    const Query descending = plus(board(), "limit", "3");
+    const Query ascending = plus(descending, "ascend", "true");
+    Rows best;
+    Rows worst;
+    for (int round = 0; round < 6; ++round) {
+        // Asked twice, so that the second answer may come from the cache.
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(top(descending), best) << "round " << round;
+            EXPECT_EQ(top(ascending), worst) << "round " << round;
+            EXPECT_EQ(top(board("hard")), Rows{}) << "round " << round;
+        }
+        // Every new score is the best so far; even rounds go through the
+        // server, odd ones straight into the database as another program
+        // (or another server process) would.
+        const std::string name = "round-" + std::to_string(round);
+        const int score = 100 + round;
+        if (round % 2 == 0)
+            insert(name, std::to_string(score));
+        else
+            ASSERT_TRUE(db_.add_row({"vantle", "1.2", "normal", "0", name, score, ""}));
+        best.insert(best.begin(), {name, std::to_string(score)});
+        if (best.size() > 3)
+            best.pop_back();
+        if (worst.size() < 3)
+            worst.emplace_back(name, std::to_string(score));
+    }
+    EXPECT_EQ(top(descending), best);
+    EXPECT_EQ(top(ascending), worst);
+}
+
 TEST_P(ServerTest, ManyTiesKeepSubmissionOrder)
 {
     start();

@@ -21,7 +21,8 @@
 #
 # BENCH_CONNECTIONS (query connection counts, "8 64 256"; empty skips them),
 # BENCH_INSERT_CONNECTIONS ("1 64"), BENCH_IDLE and BENCH_DRIP (500 each) and
-# BENCH_ROWS (100000) adjust it.
+# BENCH_ROWS (100000) adjust it; BENCH_PARTS picks the runs ("query web slow
+# insert" by default: any of them, in any order).
 # It builds vantle-server in Release mode in build-bench/ (sanitizer builds
 # measure the sanitizers). wrk, nginx and the server share the machine's
 # cores, so the figures compare the servers with each other in the same run,
@@ -36,6 +37,7 @@ insert_connections=${BENCH_INSERT_CONNECTIONS-"1 64"}
 idle_clients=${BENCH_IDLE:-500}
 drip_clients=${BENCH_DRIP:-500}
 rows=${BENCH_ROWS:-100000}
+parts=${BENCH_PARTS:-"query web slow insert"}
 # The abusive clients come from this many addresses (127.0.0.2 and up), so
 # each stays under the server's per-address connection cap.
 slow_addresses=20
@@ -74,6 +76,8 @@ trap cleanup EXIT
 
 cc -O2 -Wall -Wextra -o "$work/fsync_probe" "$here/fsync_probe.c"
 cc -O2 -Wall -Wextra -o "$work/slow_clients" "$here/slow_clients.c"
+
+wants() { [[ " $parts " == *" $1 "* ]]; }
 
 free_port() {
     local port
@@ -243,10 +247,10 @@ for _ in $(seq 50); do curl -fsS "http://127.0.0.1:$nginx_port$query_path" >/dev
 cmp -s "$work/www/r7net2/leaderboards/query.php" <(curl -fsS "http://127.0.0.1:$nginx_port$query_path") ||
     { echo "bench: nginx does not serve the answer file" >&2; exit 1; }
 
-query_runs SQLite
-web_runs SQLite
-slow_client_runs
-insert_runs SQLite
+wants query && query_runs SQLite
+wants web && web_runs SQLite
+wants slow && slow_client_runs
+wants insert && insert_runs SQLite
 stop_server
 
 # PostgreSQL: a throwaway cluster, as the tests use.
@@ -257,16 +261,18 @@ if [[ "${BENCH_POSTGRES:-1}" != 0 ]] && ls /usr/lib/postgresql/*/bin/initdb >/de
     psql -q "$VANTLE_TEST_PG" -c "INSERT INTO scores (game, version, mode, option, name, score, extra)
         SELECT 'vantle', '1.2', 'normal', '0', 'player' || i, (random() * 100000)::bigint, ''
         FROM generate_series(1, $rows) AS i; ANALYZE scores;"
-    query_runs PostgreSQL
-    web_runs PostgreSQL
-    insert_runs PostgreSQL
+    wants query && query_runs PostgreSQL
+    wants web && web_runs PostgreSQL
+    wants insert && insert_runs PostgreSQL
     stop_server
     # The rate limit's buckets live in the database when it is PostgreSQL:
     # what taking a token costs each submission.
-    start_server "$VANTLE_TEST_PG" "$work/server-postgres-limited.log" --rate-limit 30 --behind-proxy
-    wrk_run 64 "http://127.0.0.1:$server_port/" "$here/insert.lua"
-    row "insert PostgreSQL, rate limit on, 64 conn" "$rps" "$p50" "$p99" "$max" "$errors" ""
-    stop_server
+    if wants insert; then
+        start_server "$VANTLE_TEST_PG" "$work/server-postgres-limited.log" --rate-limit 30 --behind-proxy
+        wrk_run 64 "http://127.0.0.1:$server_port/" "$here/insert.lua"
+        row "insert PostgreSQL, rate limit on, 64 conn" "$rps" "$p50" "$p99" "$max" "$errors" ""
+        stop_server
+    fi
 fi
 
 echo
