@@ -64,12 +64,6 @@ struct QUIB_DICTIONARY;
 #define QUIB_MAX_OPTIONS 16
 #define QUIB_OPTION_UPLOAD_SCORES 0 // quib_option slot: 1 upload the final score
 
-// The game's keys in the settings file.
-#define QUIB_SETTINGS_SECTION "Game"
-#define QUIB_SETTING_PLAYER_NAME "Player Name"
-#define QUIB_SETTING_UPLOAD_SCORES "Upload Scores"
-#define QUIB_SETTING_LEADERBOARD_SERVER "Leaderboard Server"
-
 // Images (quib_image).
 #define QUIB_IMAGE_LOGO 0
 #define QUIB_IMAGE_GAMEBOARD 1

@@ -9,6 +9,7 @@
 #include "game/dictionary.h"
 
 #include "r7f/binary_io.h"
+#include "r7f/owned.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,15 +29,8 @@ constexpr std::size_t header_size = 10; // magic and count
 // Lines of a text list longer than this are skipped whole.
 constexpr std::size_t import_line_size = 256;
 
-struct file_closer {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
-struct dictionary_deleter {
-    void operator()(QUIB_DICTIONARY *d) const { std::free(d); }
-};
-using dictionary_ptr = std::unique_ptr<QUIB_DICTIONARY, dictionary_deleter>;
+using file_ptr = r7f_owned<std::FILE, ::fclose>;
+using dictionary_ptr = r7f_owned<QUIB_DICTIONARY, ::free>;
 
 file_ptr open_for_reading(const char *path)
 {

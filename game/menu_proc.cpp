@@ -11,6 +11,7 @@
 #include "game/menu.h"
 #include "game/message.h"
 #include "game/player.h"
+#include "game/settings.h"
 #include "game/tutorial.h"
 #include "r7f/r7f.h"
 

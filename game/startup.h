@@ -1,6 +1,10 @@
-// startup.h - the game's shell: start-up with its progress bar, the per-tick
-// and per-frame dispatch on quib_state, the colour-keyed font loader, the
-// "Game" settings and shutdown.
+// startup.h - the game's shell: start-up, with its progress frames, and
+// shut-down; the shell's other modules are included here, so main and the
+// tests reach the whole shell through this one header:
+//   dispatch.h     app_logic and app_render, the dispatch on quib_state
+//   font_loader.h  the colour-keyed bitmap fonts
+//   load_bar.h     the start-up progress frames
+//   settings.h     the "Game" keys of the settings file
 //
 // Usage (what main() does):
 //   if(quib_initialize()) { r7f_run(); quib_exit(); }
@@ -9,35 +13,24 @@
 // quib_initialize starts the framework and loads every asset; app_logic and
 // app_render are handed to the framework, which calls them on the main thread,
 // and the game's keyboard handler (keyboard.h) is put in front of its events.
-// The leaderboard server's base address comes from "Game"/"Leaderboard Server"
-// in the settings, overridden by the environment variable VANTLE_LEADERBOARD_URL.
+// A failed start-up leaves what was loaded in place; r7f_finish releases it.
+// quib_exit saves the player's files and releases nothing.
 #pragma once
 
-#include <allegro5/allegro.h>
-#include <allegro5/allegro_font.h>
+#include "game/dispatch.h"
+#include "game/font_loader.h"
+#include "game/load_bar.h"
+#include "game/settings.h"
 
-#include "game/data.h"
-
-#define QUIB_LEADERBOARD_URL_ENV "VANTLE_LEADERBOARD_URL"
 #define QUIB_DICTIONARY_FILE "data/vantle.dictionary"
 #define QUIB_DICTIONARY_STATE_FILE "vantle.dictionary.cfg"
+#define QUIB_DATA_FILE_NAME_SIZE 1024 // room for a full path built by quib_data_file_name
 #define QUIB_START_FLAGS 1391 // keyboard, mouse, joystick, sound, resizable, keep aspect, touch, fill screen
 
-// Start-up and shutdown
-bool quib_initialize(void);  // starts the framework and loads everything; false on any missing asset
-bool quib_exit(void);        // saves the high score and the used-word state; always true
-void app_logic(void *data);  // once per logic tick: mouse view, click latch, name entry, screen logic
-void app_render(void *data); // once per frame: the screen's drawing inside held bitmap drawing
-
-// Pieces of the start-up
-ALLEGRO_FONT *
-load_font(const char *file_name); // colour-keyed bitmap font, characters 32-126; null on failure
-void quib_font_key_color(unsigned char *r, unsigned char *g, unsigned char *b,
-                         unsigned char *a); // one pixel of the font keying, in place
-void quib_draw_load_bar(const QUIB_LOAD_BAR *bar,
-                        int progress); // one progress frame on the display, then a flip
-void quib_draw_load_bar_frame(const QUIB_LOAD_BAR *bar,
-                              int progress); // the same frame onto the current target, no flip
-void quib_read_settings(void); // player name, upload option and server address from "Game", writing defaults
+// Start-up (startup.cpp)
+bool quib_initialize(void); // starts the framework and loads everything; false on any missing asset
 bool quib_data_file_name(const char *file_name, char *buffer,
                          int buffer_size); // file_name in the per-user data directory
+
+// Shut-down (shutdown.cpp)
+bool quib_exit(void); // saves the high score and the used-word state; always true

@@ -5,6 +5,7 @@
 #include "r7f/bitmap.h"
 #include "r7f/file.h"
 #include "r7f/file_utils.h"
+#include "r7f/owned.h"
 #include "r7f/resource.h"
 
 #include <allegro5/allegro_image.h>
@@ -34,10 +35,7 @@ constexpr uint64_t MAX_IMAGE_PIXELS = uint64_t(1) << 27;
 // rows need more bytes than that times what the file holds is a lie.
 constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
 
-struct animation_destroyer {
-    void operator()(R7F_ANIMATION *animation) const { r7f_destroy_animation(animation); }
-};
-using animation_ptr = std::unique_ptr<R7F_ANIMATION, animation_destroyer>;
+using animation_ptr = r7f_owned<R7F_ANIMATION, r7f_destroy_animation>;
 
 using r7f_io::bytes_left;
 using r7f_io::file_ptr;

@@ -2,6 +2,8 @@
 // bitmap font, loading colour-keyed font images, and releasing fonts.
 #include "r7f/font.h"
 
+#include "r7f/owned.h"
+
 #include <allegro5/allegro_ttf.h>
 
 #include <algorithm>
@@ -26,25 +28,10 @@ constexpr int BITMAP_FONT_LAST = 126;
 // Smallest width and height of a sheet that fonts are grabbed from.
 constexpr int MIN_FONT_SHEET_SIDE = 2;
 
-struct bitmap_deleter {
-    void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<ALLEGRO_BITMAP, bitmap_deleter>;
-
-struct allegro_font_deleter {
-    void operator()(ALLEGRO_FONT *font) const { al_destroy_font(font); }
-};
-using allegro_font_ptr = std::unique_ptr<ALLEGRO_FONT, allegro_font_deleter>;
-
-struct font_deleter {
-    void operator()(R7F_FONT *font) const { r7f_destroy_font(font); }
-};
-using font_ptr = std::unique_ptr<R7F_FONT, font_deleter>;
-
-struct path_deleter {
-    void operator()(ALLEGRO_PATH *path) const { al_destroy_path(path); }
-};
-using path_ptr = std::unique_ptr<ALLEGRO_PATH, path_deleter>;
+using bitmap_ptr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
+using allegro_font_ptr = r7f_owned<ALLEGRO_FONT, al_destroy_font>;
+using font_ptr = r7f_owned<R7F_FONT, r7f_destroy_font>;
+using path_ptr = r7f_owned<ALLEGRO_PATH, al_destroy_path>;
 
 // Keeps the caller's drawing state across a function that changes it.
 class saved_state {

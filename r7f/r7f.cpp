@@ -20,6 +20,7 @@
 
 #include "r7f/binary_io.h"
 #include "r7f/core_internal.h"
+#include "r7f/owned.h"
 #include "r7f/view.h"
 
 int r7f_flags = 0;
@@ -57,10 +58,7 @@ constexpr const char *DATA_MARKER = "data/r7f.dat";
 constexpr int MAX_DIRECTORY_LEVELS = 16;
 constexpr int SAMPLE_VOICES = 16;
 
-struct PathDeleter {
-    void operator()(ALLEGRO_PATH *path) const { al_destroy_path(path); }
-};
-using PathPtr = std::unique_ptr<ALLEGRO_PATH, PathDeleter>;
+using PathPtr = r7f_owned<ALLEGRO_PATH, al_destroy_path>;
 
 char *copy_text(const char *text)
 {

@@ -28,10 +28,7 @@ R7F_RESOURCE_HANDLER r7f_resource_handler[R7F_MAX_RESOURCE_HANDLERS] = {
 namespace {
 
 using FilePtr = r7f_owned<ALLEGRO_FILE, al_fclose>;
-
-struct bitmap_destroyer {
-    void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
-};
+using BitmapPtr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
 
 // The registry, in load order. The records are freed with the program so
 // that a leak checker does not report them; the objects are the callers'.
@@ -421,8 +418,7 @@ void *r7f_bitmap_font_resource_handler_proc(ALLEGRO_FILE *, const char *filename
     }
     // Allegro's loader grabs its glyphs without checking the image's size;
     // an image too small to scan is refused here first.
-    std::unique_ptr<ALLEGRO_BITMAP, bitmap_destroyer> sheet(
-        al_load_bitmap_flags(filename, ALLEGRO_MEMORY_BITMAP));
+    BitmapPtr sheet(al_load_bitmap_flags(filename, ALLEGRO_MEMORY_BITMAP));
     if (!r7f_can_grab_font(sheet.get())) {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 
 #include "r7f/binary_io.h"
 #include "r7f/file.h"
+#include "r7f/owned.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,20 +20,9 @@ constexpr size_t HEADER_COMPARED = 12;
 constexpr char TILESET_HEADER[] = "R7F_TILESET";
 constexpr char TILEMAP_HEADER[] = "R7F_TILEMAP";
 
-struct tileset_destroyer {
-    void operator()(R7F_TILESET *tileset) const { r7f_destroy_tileset(tileset); }
-};
-using tileset_ptr = std::unique_ptr<R7F_TILESET, tileset_destroyer>;
-
-struct tilemap_destroyer {
-    void operator()(R7F_TILEMAP *tilemap) const { r7f_destroy_tilemap(tilemap); }
-};
-using tilemap_ptr = std::unique_ptr<R7F_TILEMAP, tilemap_destroyer>;
-
-struct layer_destroyer {
-    void operator()(R7F_TILEMAP_LAYER *layer) const { r7f_destroy_tilemap_layer(layer); }
-};
-using layer_ptr = std::unique_ptr<R7F_TILEMAP_LAYER, layer_destroyer>;
+using tileset_ptr = r7f_owned<R7F_TILESET, r7f_destroy_tileset>;
+using tilemap_ptr = r7f_owned<R7F_TILEMAP, r7f_destroy_tilemap>;
+using layer_ptr = r7f_owned<R7F_TILEMAP_LAYER, r7f_destroy_tilemap_layer>;
 
 using r7f_io::bytes_left;
 using r7f_io::file_ptr;

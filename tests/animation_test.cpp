@@ -13,6 +13,7 @@
 #include "support/display.h"
 #include "support/pixels.h"
 #include "support/view_target.h"
+#include "r7f/owned.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_image.h>
@@ -32,10 +33,7 @@
 
 namespace {
 
-struct animation_destroyer {
-    void operator()(R7F_ANIMATION *animation) const { r7f_destroy_animation(animation); }
-};
-using animation_ptr = std::unique_ptr<R7F_ANIMATION, animation_destroyer>;
+using animation_ptr = r7f_owned<R7F_ANIMATION, r7f_destroy_animation>;
 
 using r7f_test::bitmap_ptr;
 using r7f_test::color_of;

@@ -3,6 +3,7 @@
 
 #include "tools/assets/asset_list.h"
 #include "tools/assets/keyed_font.h"
+#include "r7f/owned.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_acodec.h>
@@ -27,18 +28,9 @@ namespace {
 
 using namespace vantle_assets;
 
-struct BitmapDeleter {
-    void operator()(ALLEGRO_BITMAP *b) const { al_destroy_bitmap(b); }
-};
-using BitmapPtr = std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter>;
-struct FontDeleter {
-    void operator()(ALLEGRO_FONT *f) const { al_destroy_font(f); }
-};
-using FontPtr = std::unique_ptr<ALLEGRO_FONT, FontDeleter>;
-struct SampleDeleter {
-    void operator()(ALLEGRO_SAMPLE *s) const { al_destroy_sample(s); }
-};
-using SamplePtr = std::unique_ptr<ALLEGRO_SAMPLE, SampleDeleter>;
+using BitmapPtr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
+using FontPtr = r7f_owned<ALLEGRO_FONT, al_destroy_font>;
+using SamplePtr = r7f_owned<ALLEGRO_SAMPLE, al_destroy_sample>;
 
 class AllegroEnvironment : public ::testing::Environment {
 public:

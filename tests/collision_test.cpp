@@ -21,17 +21,12 @@
 #include "r7f/collision.h"
 #include "r7f_test_env.h"
 #include "support/bytes.h"
+#include "r7f/owned.h"
 
 namespace {
-struct ObjectDeleter {
-    void operator()(R7F_COLLISION_OBJECT *object) const { r7f_destroy_collision_object(object); }
-};
-using ObjectPtr = std::unique_ptr<R7F_COLLISION_OBJECT, ObjectDeleter>;
+using ObjectPtr = r7f_owned<R7F_COLLISION_OBJECT, r7f_destroy_collision_object>;
 
-struct TilemapDeleter {
-    void operator()(R7F_COLLISION_TILEMAP *map) const { r7f_destroy_collision_tilemap(map); }
-};
-using TilemapPtr = std::unique_ptr<R7F_COLLISION_TILEMAP, TilemapDeleter>;
+using TilemapPtr = r7f_owned<R7F_COLLISION_TILEMAP, r7f_destroy_collision_tilemap>;
 
 using FilePtr = r7f_test::file_ptr;
 

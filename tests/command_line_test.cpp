@@ -2,6 +2,7 @@
 // window, no arguments start the game, anything else is a usage error.
 #include "game/command_line.h"
 #include "vantle_version.h"
+#include "r7f/owned.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@
 
 namespace {
 
-struct file_closer {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<FILE, file_closer>;
+using file_ptr = r7f_owned<FILE, ::fclose>;
 
 std::string contents(FILE *f)
 {

@@ -15,6 +15,7 @@
 #include "r7f/controller.h"
 #include "r7f/r7f.h"
 #include "r7f_test_env.h"
+#include "r7f/owned.h"
 
 #ifdef CONTROLLER_WINDOW_TESTS
 #include <allegro5/allegro_x.h>
@@ -26,15 +27,9 @@
 #endif
 
 namespace {
-struct ControllerDeleter {
-    void operator()(R7F_CONTROLLER *controller) const { r7f_destroy_controller(controller); }
-};
-using ControllerPtr = std::unique_ptr<R7F_CONTROLLER, ControllerDeleter>;
+using ControllerPtr = r7f_owned<R7F_CONTROLLER, r7f_destroy_controller>;
 
-struct ConfigDeleter {
-    void operator()(ALLEGRO_CONFIG *config) const { al_destroy_config(config); }
-};
-using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, ConfigDeleter>;
+using ConfigPtr = r7f_owned<ALLEGRO_CONFIG, al_destroy_config>;
 
 ControllerPtr make_controller(int bindings)
 {

@@ -2,6 +2,7 @@
 // checking guesses, importing text lists, deleting words, and the guards
 // against malformed files.
 #include "game/dictionary.h"
+#include "r7f/owned.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using bytes = std::vector<unsigned char>;
 
-struct dictionary_deleter {
-    void operator()(QUIB_DICTIONARY *d) const { quib_destroy_dictionary(d); }
-};
-using dictionary_ptr = std::unique_ptr<QUIB_DICTIONARY, dictionary_deleter>;
+using dictionary_ptr = r7f_owned<QUIB_DICTIONARY, quib_destroy_dictionary>;
 
 // A fresh directory per test, removed afterwards.
 class DictionaryFiles : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "game/dictionary.h"
 #include "tools/word_lists.h"
 #include "vantle_version.h"
+#include "r7f/owned.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct dictionary_deleter {
-    void operator()(QUIB_DICTIONARY *d) const { quib_destroy_dictionary(d); }
-};
-using dictionary_ptr = std::unique_ptr<QUIB_DICTIONARY, dictionary_deleter>;
+using dictionary_ptr = r7f_owned<QUIB_DICTIONARY, quib_destroy_dictionary>;
 
 std::string read_text(const fs::path &path)
 {

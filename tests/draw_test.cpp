@@ -2,6 +2,7 @@
 
 #include "r7f/r7f.h"
 #include "r7f/view.h"
+#include "r7f/owned.h"
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@
 
 namespace {
 
-struct bitmap_deleter {
-    void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<ALLEGRO_BITMAP, bitmap_deleter>;
+using bitmap_ptr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
 
 // Pixels are compared as bytes: the drawing is done in 8 bits per channel.
 struct rgb {

@@ -19,20 +19,20 @@
 #include <thread>
 #include <vector>
 
+#include "r7f/owned.h"
+
 namespace {
 
 struct Rgb {
     int r, g, b;
 };
 
-struct ImageDeleter {
-    void operator()(XImage *image) const { XDestroyImage(image); }
-};
-using Image = std::unique_ptr<XImage, ImageDeleter>;
-
-struct DisplayDeleter {
-    void operator()(Display *display) const { XCloseDisplay(display); }
-};
+// XDestroyImage is a macro, which cannot be named as a destroy function.
+void destroy_image(XImage *image)
+{
+    XDestroyImage(image);
+}
+using Image = r7f_owned<XImage, destroy_image>;
 
 int shift_of(unsigned long mask)
 {
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "e2e_watch: positions outside the screen\n");
         return 2;
     }
-    std::unique_ptr<Display, DisplayDeleter> display(XOpenDisplay(nullptr));
+    r7f_owned<Display, XCloseDisplay> display(XOpenDisplay(nullptr));
     if (!display) {
         std::fprintf(stderr, "e2e_watch: no display\n");
         return 2;

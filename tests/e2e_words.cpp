@@ -11,12 +11,9 @@
 #include <memory>
 
 #include "game/dictionary.h"
+#include "r7f/owned.h"
 
 namespace {
-
-struct DictionaryDeleter {
-    void operator()(QUIB_DICTIONARY *dictionary) const { quib_destroy_dictionary(dictionary); }
-};
 
 int count_letter(const char *word, char letter)
 {
@@ -53,7 +50,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: e2e_words <dictionary file> <state file>\n");
         return 2;
     }
-    std::unique_ptr<QUIB_DICTIONARY, DictionaryDeleter> dictionary(quib_load_dictionary(argv[1]));
+    r7f_owned<QUIB_DICTIONARY, quib_destroy_dictionary> dictionary(quib_load_dictionary(argv[1]));
     if (!dictionary) {
         std::fprintf(stderr, "e2e_words: cannot load %s\n", argv[1]);
         return 1;

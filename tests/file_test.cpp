@@ -1,4 +1,5 @@
 #include "r7f/file.h"
+#include "r7f/owned.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_memfile.h>
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct file_closer {
-    void operator()(ALLEGRO_FILE *file) const { al_fclose(file); }
-};
-using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
+using file_ptr = r7f_owned<ALLEGRO_FILE, al_fclose>;
 
 // An in-memory file over bytes the test owns, so what was written can be
 // compared byte for byte.

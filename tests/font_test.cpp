@@ -8,6 +8,7 @@
 #include "support/display.h"
 #include "support/font_sheets.h"
 #include "support/pixels.h"
+#include "r7f/owned.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
@@ -36,15 +37,9 @@ using r7f_test::bitmap_ptr;
 using r7f_test::make_bitmap;
 using r7f_test::rgba;
 
-struct font_deleter {
-    void operator()(R7F_FONT *font) const { r7f_destroy_font(font); }
-};
-using font_ptr = std::unique_ptr<R7F_FONT, font_deleter>;
+using font_ptr = r7f_owned<R7F_FONT, r7f_destroy_font>;
 
-struct allegro_font_deleter {
-    void operator()(ALLEGRO_FONT *font) const { al_destroy_font(font); }
-};
-using allegro_font_ptr = std::unique_ptr<ALLEGRO_FONT, allegro_font_deleter>;
+using allegro_font_ptr = r7f_owned<ALLEGRO_FONT, al_destroy_font>;
 
 // Every pixel of a bitmap, row by row, read under one lock.
 std::vector<rgba> pixels_of(ALLEGRO_BITMAP *bitmap)

@@ -1,5 +1,6 @@
 // Leaderboard query and score upload against a real HTTP server on loopback.
 #include "r7net/leaderboard.h"
+#include "r7f/owned.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,10 +20,7 @@
 
 namespace {
 
-struct LeaderboardDeleter {
-    void operator()(R7NET_LEADERBOARD *leaderboard) const { r7net_destroy_leaderboard(leaderboard); }
-};
-using LeaderboardPtr = std::unique_ptr<R7NET_LEADERBOARD, LeaderboardDeleter>;
+using LeaderboardPtr = r7f_owned<R7NET_LEADERBOARD, r7net_destroy_leaderboard>;
 
 // A leaderboard server stand-in on a free loopback port: it answers every
 // GET with the text set by `answer` and records each request's target.

@@ -1,4 +1,5 @@
 #include "r7f/primitives.h"
+#include "r7f/owned.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_primitives.h>
@@ -9,15 +10,9 @@
 
 namespace {
 
-struct cache_deleter {
-    void operator()(R7F_PRIMITIVES_CACHE *cache) const { r7f_destroy_primitives_cache(cache); }
-};
-using cache_ptr = std::unique_ptr<R7F_PRIMITIVES_CACHE, cache_deleter>;
+using cache_ptr = r7f_owned<R7F_PRIMITIVES_CACHE, r7f_destroy_primitives_cache>;
 
-struct bitmap_deleter {
-    void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<ALLEGRO_BITMAP, bitmap_deleter>;
+using bitmap_ptr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
 
 std::vector<ALLEGRO_VERTEX> some_vertices(int n)
 {

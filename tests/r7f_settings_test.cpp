@@ -15,18 +15,15 @@
 #include "r7f/display_settings.h"
 #include "r7f/r7f.h"
 #include "r7f_test_env.h"
+#include "r7f/owned.h"
 
 namespace {
 constexpr int GAME_FLAGS = 1391;
 
-struct ConfigDeleter {
-    void operator()(ALLEGRO_CONFIG *config) const { al_destroy_config(config); }
-};
-
 // An "R7F" section from "key=value;key=value".
-std::unique_ptr<ALLEGRO_CONFIG, ConfigDeleter> make_config(const std::string &settings)
+r7f_owned<ALLEGRO_CONFIG, al_destroy_config> make_config(const std::string &settings)
 {
-    std::unique_ptr<ALLEGRO_CONFIG, ConfigDeleter> config(al_create_config());
+    r7f_owned<ALLEGRO_CONFIG, al_destroy_config> config(al_create_config());
     std::stringstream pairs(settings);
     std::string pair;
     while (std::getline(pairs, pair, ';')) {

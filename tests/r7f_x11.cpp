@@ -1,5 +1,6 @@
 // Separate X client used by the window tests (see r7f_x11.h).
 #include "r7f_x11.h"
+#include "r7f/owned.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -7,11 +8,7 @@
 
 #include <memory>
 
-namespace {
-struct DisplayCloser {
-    void operator()(Display *display) const { XCloseDisplay(display); }
-};
-} // namespace
+namespace {} // namespace
 
 namespace r7f_test {
 unsigned long window_id(ALLEGRO_DISPLAY *display)
@@ -21,7 +18,7 @@ unsigned long window_id(ALLEGRO_DISPLAY *display)
 
 bool window_icon_size(ALLEGRO_DISPLAY *display, int *width, int *height)
 {
-    std::unique_ptr<Display, DisplayCloser> x(XOpenDisplay(nullptr));
+    r7f_owned<Display, XCloseDisplay> x(XOpenDisplay(nullptr));
     if (!x || !display) {
         return false;
     }
@@ -55,7 +52,7 @@ bool request_window_close(ALLEGRO_DISPLAY *display)
 
 bool request_close_of_window(unsigned long window)
 {
-    std::unique_ptr<Display, DisplayCloser> x(XOpenDisplay(nullptr));
+    r7f_owned<Display, XCloseDisplay> x(XOpenDisplay(nullptr));
     if (!x || !window) {
         return false;
     }

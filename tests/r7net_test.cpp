@@ -1,5 +1,6 @@
 // Requests against a real HTTP server on loopback, and the answer parser.
 #include "r7net/r7net.h"
+#include "r7f/owned.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -20,18 +21,9 @@
 
 namespace {
 
-struct ArgumentsDeleter {
-    void operator()(R7NET_ARGUMENTS *arguments) const { r7net_destroy_arguments(arguments); }
-};
-struct DataDeleter {
-    void operator()(R7NET_DATA *data) const { r7net_destroy_data(data); }
-};
-struct FreeDeleter {
-    void operator()(char *text) const { std::free(text); }
-};
-using ArgumentsPtr = std::unique_ptr<R7NET_ARGUMENTS, ArgumentsDeleter>;
-using DataPtr = std::unique_ptr<R7NET_DATA, DataDeleter>;
-using TextPtr = std::unique_ptr<char, FreeDeleter>;
+using ArgumentsPtr = r7f_owned<R7NET_ARGUMENTS, r7net_destroy_arguments>;
+using DataPtr = r7f_owned<R7NET_DATA, r7net_destroy_data>;
+using TextPtr = r7f_owned<char, ::free>;
 
 // An HTTP server on a free loopback port, running on its own thread for the
 // life of the object. It records every request line it receives and answers

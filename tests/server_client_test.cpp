@@ -11,22 +11,14 @@
 #include "server/log.h"
 #include "server/protocol.h"
 #include "tests/server_support.h"
+#include "r7f/owned.h"
 
 using namespace server_test;
 
 namespace {
 
-struct LeaderboardDeleter {
-    void operator()(R7NET_LEADERBOARD *board) const { r7net_destroy_leaderboard(board); }
-};
-struct DataDeleter {
-    void operator()(R7NET_DATA *data) const { r7net_destroy_data(data); }
-};
-struct ArgumentsDeleter {
-    void operator()(R7NET_ARGUMENTS *arguments) const { r7net_destroy_arguments(arguments); }
-};
-using Leaderboard = std::unique_ptr<R7NET_LEADERBOARD, LeaderboardDeleter>;
-using Data = std::unique_ptr<R7NET_DATA, DataDeleter>;
+using Leaderboard = r7f_owned<R7NET_LEADERBOARD, r7net_destroy_leaderboard>;
+using Data = r7f_owned<R7NET_DATA, r7net_destroy_data>;
 
 class ServerClientTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -65,7 +57,7 @@ protected:
     // the parsed answer.
     Data send_insert(const Query &query)
     {
-        std::unique_ptr<R7NET_ARGUMENTS, ArgumentsDeleter> arguments(r7net_create_arguments());
+        r7f_owned<R7NET_ARGUMENTS, r7net_destroy_arguments> arguments(r7net_create_arguments());
         for (const auto &[key, value] : query)
             EXPECT_TRUE(r7net_add_argument(arguments.get(), key.c_str(), value.c_str()));
         return Data(r7net_get_data(insert_url_.c_str(), arguments.get()));

@@ -17,6 +17,7 @@
 #include "r7f/r7f.h"
 #include "r7f/sound.h"
 #include "r7f_test_env.h"
+#include "r7f/owned.h"
 
 namespace {
 constexpr int RATE = 44100;
@@ -38,10 +39,7 @@ bool eventually(const std::function<bool()> &condition)
 // A mono sample holding one constant value: mixed, it shows up as a flat
 // level in each channel, so samples of different values are told apart
 // in the output, and two playing at once show as their sum.
-struct SampleDeleter {
-    void operator()(ALLEGRO_SAMPLE *sample) const { al_destroy_sample(sample); }
-};
-using SamplePtr = std::unique_ptr<ALLEGRO_SAMPLE, SampleDeleter>;
+using SamplePtr = r7f_owned<ALLEGRO_SAMPLE, al_destroy_sample>;
 
 SamplePtr constant_sample(float value, double seconds)
 {

@@ -12,13 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <unistd.h>
 
 #include "game/data.h"
 #include "game/player.h"
-#include "game/startup.h"
+#include "game/font_loader.h"
+#include "game/load_bar.h"
+#include "game/settings.h"
 #include "r7f/r7f.h"
 #include "tests/support/font_sheets.h"
 #include "tests/support/pixels.h"
@@ -68,60 +71,69 @@ protected:
     ALLEGRO_CONFIG *config_ = nullptr;
 };
 
-TEST_F(StartupTest, GameSettingsAreReadAndDefaultsWritten)
+struct SettingsCase {
+    const char *what;
+    const char *name; // null: key missing
+    const char *upload;
+    const char *server;
+    const char *env;
+    const char *want_name;
+    int want_upload;
+    const char *want_server;
+    const char *written_upload;
+    const char *written_server;
+};
+
+void PrintTo(const SettingsCase &c, std::ostream *out)
 {
-    const std::string long_name(100, 'n');
-    struct Case {
-        const char *what;
-        const char *name; // null: key missing
-        const char *upload;
-        const char *server;
-        const char *env;
-        const char *want_name;
-        int want_upload;
-        const char *want_server;
-        const char *written_upload;
-        const char *written_server;
-    };
-    const Case cases[] = {
-        {"no settings file", nullptr, nullptr, nullptr, nullptr, "Player 1", 1, "http://127.0.0.1:8787",
-         "Yes", "http://127.0.0.1:8787"},
-        {"stored values", "Ann", "Yes", "http://10.0.0.1:9", nullptr, "Ann", 1, "http://10.0.0.1:9", "Yes",
-         "http://10.0.0.1:9"},
-        {"lower-case yes turns uploading off", "Ann", "yes", nullptr, nullptr, "Ann", 0,
-         "http://127.0.0.1:8787", "yes", "http://127.0.0.1:8787"},
-        {"No", "Ann", "No", nullptr, nullptr, "Ann", 0, "http://127.0.0.1:8787", "No",
-         "http://127.0.0.1:8787"},
-        {"a long name is cut to 31 characters", long_name.c_str(), "Yes", nullptr, nullptr,
-         "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", 1, "http://127.0.0.1:8787", "Yes", "http://127.0.0.1:8787"},
-        {"trailing slashes are dropped", "Ann", "Yes", "http://host:1//", nullptr, "Ann", 1, "http://host:1",
-         "Yes", "http://host:1//"},
-        {"the environment overrides", "Ann", "Yes", "http://host:1", "http://127.0.0.1:5555", "Ann", 1,
-         "http://127.0.0.1:5555", "Yes", "http://host:1"},
-        {"an empty address falls back", "Ann", "Yes", "", nullptr, "Ann", 1, "http://127.0.0.1:8787", "Yes",
-         ""},
-    };
-    for (const Case &c : cases) {
-        TearDown();
-        SetUp();
-        if (c.name)
-            al_set_config_value(config_, "Game", "Player Name", c.name);
-        if (c.upload)
-            al_set_config_value(config_, "Game", "Upload Scores", c.upload);
-        if (c.server)
-            al_set_config_value(config_, "Game", "Leaderboard Server", c.server);
-        if (c.env)
-            setenv(QUIB_LEADERBOARD_URL_ENV, c.env, 1);
-        quib_option[QUIB_OPTION_UPLOAD_SCORES] = -1;
-        quib_read_settings();
-        EXPECT_STREQ(quib_player[0].name, c.want_name) << c.what;
-        EXPECT_EQ(quib_option[QUIB_OPTION_UPLOAD_SCORES], c.want_upload) << c.what;
-        EXPECT_STREQ(quib_leaderboard_server, c.want_server) << c.what;
-        EXPECT_EQ(setting("Player Name"), c.want_name) << c.what;
-        EXPECT_EQ(setting("Upload Scores"), c.written_upload) << c.what;
-        EXPECT_EQ(setting("Leaderboard Server"), c.written_server) << c.what;
-    }
+    *out << c.what;
 }
+
+// Longer than the name field: kept for the whole run, the cases point into it.
+const std::string LONG_NAME(100, 'n');
+
+const SettingsCase SETTINGS_CASES[] = {
+    {"no settings file", nullptr, nullptr, nullptr, nullptr, "Player 1", 1, "http://127.0.0.1:8787", "Yes",
+     "http://127.0.0.1:8787"},
+    {"stored values", "Ann", "Yes", "http://10.0.0.1:9", nullptr, "Ann", 1, "http://10.0.0.1:9", "Yes",
+     "http://10.0.0.1:9"},
+    {"lower-case yes turns uploading off", "Ann", "yes", nullptr, nullptr, "Ann", 0, "http://127.0.0.1:8787",
+     "yes", "http://127.0.0.1:8787"},
+    {"No", "Ann", "No", nullptr, nullptr, "Ann", 0, "http://127.0.0.1:8787", "No", "http://127.0.0.1:8787"},
+    {"a long name is cut to 31 characters", LONG_NAME.c_str(), "Yes", nullptr, nullptr,
+     "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", 1, "http://127.0.0.1:8787", "Yes", "http://127.0.0.1:8787"},
+    {"trailing slashes are dropped", "Ann", "Yes", "http://host:1//", nullptr, "Ann", 1, "http://host:1",
+     "Yes", "http://host:1//"},
+    {"the environment overrides", "Ann", "Yes", "http://host:1", "http://127.0.0.1:5555", "Ann", 1,
+     "http://127.0.0.1:5555", "Yes", "http://host:1"},
+    {"an empty address falls back", "Ann", "Yes", "", nullptr, "Ann", 1, "http://127.0.0.1:8787", "Yes", ""},
+};
+
+// Each case on a fresh settings file and environment.
+class GameSettingsTest : public StartupTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(GameSettingsTest, AreReadAndDefaultsWritten)
+{
+    const SettingsCase &c = GetParam();
+    if (c.name)
+        al_set_config_value(config_, "Game", "Player Name", c.name);
+    if (c.upload)
+        al_set_config_value(config_, "Game", "Upload Scores", c.upload);
+    if (c.server)
+        al_set_config_value(config_, "Game", "Leaderboard Server", c.server);
+    if (c.env)
+        setenv(QUIB_LEADERBOARD_URL_ENV, c.env, 1);
+    quib_option[QUIB_OPTION_UPLOAD_SCORES] = -1;
+    quib_read_settings();
+    EXPECT_STREQ(quib_player[0].name, c.want_name) << c.what;
+    EXPECT_EQ(quib_option[QUIB_OPTION_UPLOAD_SCORES], c.want_upload) << c.what;
+    EXPECT_STREQ(quib_leaderboard_server, c.want_server) << c.what;
+    EXPECT_EQ(setting("Player Name"), c.want_name) << c.what;
+    EXPECT_EQ(setting("Upload Scores"), c.written_upload) << c.what;
+    EXPECT_EQ(setting("Leaderboard Server"), c.written_server) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameSettingsTest, ::testing::ValuesIn(SETTINGS_CASES));
 
 TEST_F(StartupTest, AnOverlongServerAddressIsNotUsed)
 {

@@ -14,6 +14,7 @@
 #include "support/display.h"
 #include "support/pixels.h"
 #include "support/view_target.h"
+#include "r7f/owned.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_image.h>
@@ -33,15 +34,9 @@
 
 namespace {
 
-struct tileset_destroyer {
-    void operator()(R7F_TILESET *tileset) const { r7f_destroy_tileset(tileset); }
-};
-using tileset_ptr = std::unique_ptr<R7F_TILESET, tileset_destroyer>;
+using tileset_ptr = r7f_owned<R7F_TILESET, r7f_destroy_tileset>;
 
-struct tilemap_destroyer {
-    void operator()(R7F_TILEMAP *tilemap) const { r7f_destroy_tilemap(tilemap); }
-};
-using tilemap_ptr = std::unique_ptr<R7F_TILEMAP, tilemap_destroyer>;
+using tilemap_ptr = r7f_owned<R7F_TILEMAP, r7f_destroy_tilemap>;
 
 using r7f_test::color_of;
 using r7f_test::pixel;

@@ -10,6 +10,7 @@
 #include "support/display.h"
 #include "support/pixels.h"
 #include "support/view_target.h"
+#include "r7f/owned.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_memfile.h>
@@ -34,15 +35,9 @@
 
 namespace {
 
-struct object_destroyer {
-    void operator()(R7F_VECTOR_OBJECT *object) const { r7f_destroy_vector_object(object); }
-};
-using object_ptr = std::unique_ptr<R7F_VECTOR_OBJECT, object_destroyer>;
+using object_ptr = r7f_owned<R7F_VECTOR_OBJECT, r7f_destroy_vector_object>;
 
-struct font_destroyer {
-    void operator()(R7F_VECTOR_FONT *font) const { r7f_destroy_vector_font(font); }
-};
-using font_ptr = std::unique_ptr<R7F_VECTOR_FONT, font_destroyer>;
+using font_ptr = r7f_owned<R7F_VECTOR_FONT, r7f_destroy_vector_font>;
 
 using r7f_test::file_ptr;
 

@@ -5,15 +5,13 @@
 
 #include "game/dictionary.h"
 #include "tests/fuzz/support.h"
+#include "r7f/owned.h"
 
 #include <cstring>
 #include <memory>
 
 namespace vantle_fuzz {
-struct dictionary_deleter {
-    void operator()(QUIB_DICTIONARY *dictionary) const { quib_destroy_dictionary(dictionary); }
-};
-using dictionary_ptr = std::unique_ptr<QUIB_DICTIONARY, dictionary_deleter>;
+using dictionary_ptr = r7f_owned<QUIB_DICTIONARY, quib_destroy_dictionary>;
 
 // Only words a player can type: five letters A-Z and the terminator.
 inline bool typeable(const char *word)

@@ -6,29 +6,21 @@
 #include "r7f/collision.h"
 #include "r7f/controller.h"
 #include "r7f/font.h"
+#include "r7f/owned.h"
 #include "r7f/tilemap.h"
 #include "r7f/vector.h"
 
 #include <allegro5/allegro.h>
 
-#include <memory>
-
 namespace vantle_fuzz {
-template <typename T, void (*destroy)(T *)>
-struct destroyer {
-    void operator()(T *object) const { destroy(object); }
-};
-template <typename T, void (*destroy)(T *)>
-using owner = std::unique_ptr<T, destroyer<T, destroy>>;
-
-using animation_ptr = owner<R7F_ANIMATION, r7f_destroy_animation>;
-using tileset_ptr = owner<R7F_TILESET, r7f_destroy_tileset>;
-using tilemap_ptr = owner<R7F_TILEMAP, r7f_destroy_tilemap>;
-using font_ptr = owner<R7F_FONT, r7f_destroy_font>;
-using vector_object_ptr = owner<R7F_VECTOR_OBJECT, r7f_destroy_vector_object>;
-using vector_font_ptr = owner<R7F_VECTOR_FONT, r7f_destroy_vector_font>;
-using collision_object_ptr = owner<R7F_COLLISION_OBJECT, r7f_destroy_collision_object>;
-using collision_tilemap_ptr = owner<R7F_COLLISION_TILEMAP, r7f_destroy_collision_tilemap>;
-using controller_ptr = owner<R7F_CONTROLLER, r7f_destroy_controller>;
-using config_ptr = owner<ALLEGRO_CONFIG, al_destroy_config>;
+using animation_ptr = r7f_owned<R7F_ANIMATION, r7f_destroy_animation>;
+using tileset_ptr = r7f_owned<R7F_TILESET, r7f_destroy_tileset>;
+using tilemap_ptr = r7f_owned<R7F_TILEMAP, r7f_destroy_tilemap>;
+using font_ptr = r7f_owned<R7F_FONT, r7f_destroy_font>;
+using vector_object_ptr = r7f_owned<R7F_VECTOR_OBJECT, r7f_destroy_vector_object>;
+using vector_font_ptr = r7f_owned<R7F_VECTOR_FONT, r7f_destroy_vector_font>;
+using collision_object_ptr = r7f_owned<R7F_COLLISION_OBJECT, r7f_destroy_collision_object>;
+using collision_tilemap_ptr = r7f_owned<R7F_COLLISION_TILEMAP, r7f_destroy_collision_tilemap>;
+using controller_ptr = r7f_owned<R7F_CONTROLLER, r7f_destroy_controller>;
+using config_ptr = r7f_owned<ALLEGRO_CONFIG, al_destroy_config>;
 } // namespace vantle_fuzz

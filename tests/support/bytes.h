@@ -18,11 +18,10 @@
 #include <memory>
 #include <string>
 
+#include "r7f/owned.h"
+
 namespace r7f_test {
-struct file_closer {
-    void operator()(ALLEGRO_FILE *file) const { al_fclose(file); }
-};
-using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_closer>;
+using file_ptr = r7f_owned<ALLEGRO_FILE, al_fclose>;
 
 template <typename Writer>
 struct byte_fields {

@@ -15,11 +15,10 @@
 #include <cstring>
 #include <memory>
 
+#include "r7f/owned.h"
+
 namespace r7f_test {
-struct display_deleter {
-    void operator()(ALLEGRO_DISPLAY *display) const { al_destroy_display(display); }
-};
-using display_ptr = std::unique_ptr<ALLEGRO_DISPLAY, display_deleter>;
+using display_ptr = r7f_owned<ALLEGRO_DISPLAY, al_destroy_display>;
 
 inline void pin_dri_drivers()
 {

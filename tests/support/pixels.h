@@ -9,11 +9,10 @@
 #include <memory>
 #include <ostream>
 
+#include "r7f/owned.h"
+
 namespace r7f_test {
-struct bitmap_deleter {
-    void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using bitmap_ptr = std::unique_ptr<ALLEGRO_BITMAP, bitmap_deleter>;
+using bitmap_ptr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
 
 // Colours as bytes, the way an 8-bit-per-channel bitmap holds them.
 struct rgba {

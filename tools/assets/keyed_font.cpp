@@ -1,18 +1,9 @@
 #include "tools/assets/keyed_font.h"
 
-#include <memory>
-
 #include "r7f/font.h"
+#include "r7f/owned.h"
 
 namespace vantle_assets {
-
-namespace {
-
-struct BitmapDeleter {
-    void operator()(ALLEGRO_BITMAP *b) const { al_destroy_bitmap(b); }
-};
-
-} // namespace
 
 // The framework's key, so the tests and the preview see exactly what the game shows.
 bool key_font_bitmap(ALLEGRO_BITMAP *bitmap)
@@ -27,7 +18,7 @@ ALLEGRO_FONT *load_keyed_font(const char *filename)
     // 0x201: pixels exactly as stored, no premultiplication, no display needed.
     al_set_new_bitmap_flags(static_cast<int>(ALLEGRO_MEMORY_BITMAP) |
                             static_cast<int>(ALLEGRO_NO_PREMULTIPLIED_ALPHA));
-    std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter> sheet(al_load_bitmap(filename));
+    r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap> sheet(al_load_bitmap(filename));
     if (!sheet) {
         al_restore_state(&state);
         return nullptr;

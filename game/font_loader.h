@@ -1,0 +1,16 @@
+// font_loader.h - the game's colour-keyed bitmap fonts: a sheet of glyphs for
+// characters 32 to 126 in yellow separators on a magenta ground, whose ink
+// becomes white with its red value as opacity.
+//
+// Usage: quib_initialize loads each entry of quib_font with load_font after
+// Allegro's image and font add-ons are started; the font belongs to the
+// caller (al_destroy_font). The glyphs become bitmaps under the caller's
+// new-bitmap parameters, which are kept. Main thread only.
+#pragma once
+
+#include <allegro5/allegro_font.h>
+
+ALLEGRO_FONT *
+load_font(const char *file_name); // colour-keyed bitmap font, characters 32-126; null on failure
+void quib_font_key_color(unsigned char *r, unsigned char *g, unsigned char *b,
+                         unsigned char *a); // one pixel of the font keying, in place
