@@ -13,7 +13,7 @@ endif()
 # 64 MiB body takes the longest; about a minute in all.
 if(TARGET hostile_leaderboard AND TARGET vantle AND TARGET e2e_close AND TARGET e2e_watch)
   add_test(NAME e2e_hostile
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e_hostile.sh
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/hostile_test.sh
       $<TARGET_FILE:vantle> $<TARGET_FILE:hostile_leaderboard> $<TARGET_FILE:e2e_close> $<TARGET_FILE:e2e_watch>
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e_hostile PROPERTIES LABELS display TIMEOUT 300)

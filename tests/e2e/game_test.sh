@@ -10,7 +10,7 @@
 # against a server that never answers: the game keeps ticking while it waits,
 # and a window close ends it within seconds with the high score intact.
 #
-# Usage: e2e_game.sh <vantle> <e2e_words> <e2e_watch> <vantle-server> <e2e_close> <e2e_silent_server>
+# Usage: game_test.sh <vantle> <e2e_words> <e2e_watch> <vantle-server> <e2e_close> <e2e_silent_server>
 # Needs DISPLAY (an X server without a window manager), xdotool and ImageMagick.
 # Runs in throwaway per-user directories; E2E_SHOTS=<dir> keeps the screenshots.
 set -euo pipefail

@@ -8,7 +8,7 @@
 # keyboard after, and end within seconds of a window close with status 0, with
 # no sanitizer report and its settings and high score intact.
 #
-# Usage: e2e_hostile.sh <vantle> <hostile_leaderboard> <e2e_close> <e2e_watch>
+# Usage: hostile_test.sh <vantle> <hostile_leaderboard> <e2e_close> <e2e_watch>
 # Needs DISPLAY (an X server without a window manager), xdotool and ImageMagick.
 # Runs in throwaway per-user directories; E2E_SHOTS=<dir> keeps the screenshots.
 set -euo pipefail
