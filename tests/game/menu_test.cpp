@@ -213,17 +213,19 @@ TEST_F(MenuTest, ScreenVariantHoversStaticItemsButTheirClickDoesNothing)
     EXPECT_EQ(clicks(), 0u);
 }
 
-TEST_F(MenuTest, ScreenVariantFollowsTheChildOfTheMenuCurrentAfterTheProcedure)
+TEST_F(MenuTest, ScreenVariantOpensTheChildOfAnItemWithoutAProcedure)
 {
     move_to(320, 330); // "Sub": no procedure, child menu 4
     screen_tick(false);
     screen_tick(true);
     EXPECT_EQ(quib_current_menu, 4);
     EXPECT_EQ(quib_menu[4].hover, -1);
+}
 
-    // A procedure that switches menus: the child looked up is that of the
-    // item hovered in the new current menu.
-    SetUp();
+// A procedure that switches menus: the child looked up is that of the item
+// hovered in the new current menu.
+TEST_F(MenuTest, ScreenVariantFollowsTheChildOfTheMenuCurrentAfterTheProcedure)
+{
     quib_menu[0].item[0].proc = switch_to_menu_three;
     quib_menu_create(&quib_menu[3], "", -1, 0, 0, 0);
     quib_menu_add_item(&quib_menu[3], font_, "X", 5, nullptr, 0, 0, 0);

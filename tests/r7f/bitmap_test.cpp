@@ -284,7 +284,7 @@ class Squeeze : public Bitmap {
 protected:
     void SetUp() override
     {
-        Bitmap::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Bitmap::SetUp());
         al_set_new_display_flags(ALLEGRO_WINDOWED);
         display.reset(al_create_display(64, 64));
         ASSERT_TRUE(display);

@@ -368,7 +368,7 @@ class TileSidesTest : public CollisionTest {
 protected:
     void SetUp() override
     {
-        CollisionTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CollisionTest::SetUp());
         map.reset(r7f_create_collision_tilemap(6, 6, 16, 16));
         map->rows[2][3].flags = R7F_COLLISION_FLAG_SOLID_TOP | R7F_COLLISION_FLAG_SOLID_BOTTOM |
                                 R7F_COLLISION_FLAG_SOLID_LEFT | R7F_COLLISION_FLAG_SOLID_RIGHT;
@@ -455,7 +455,7 @@ class SlopeTest : public TileSidesTest {
 protected:
     void SetUp() override
     {
-        TileSidesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TileSidesTest::SetUp());
         R7F_COLLISION_TILE &slope = map->rows[2][1];
         slope.flags = R7F_COLLISION_FLAG_SLOPE | R7F_COLLISION_FLAG_SOLID_TOP;
         slope.slope = static_cast<int8_t *>(std::malloc(16));

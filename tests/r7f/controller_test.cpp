@@ -424,7 +424,7 @@ class ControllerConfigTest : public ControllerTest {
 protected:
     void SetUp() override
     {
-        ControllerTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ControllerTest::SetUp());
         config.reset(al_create_config());
         ASSERT_NE(config, nullptr);
     }

@@ -316,7 +316,7 @@ class Directory : public File {
 protected:
     void SetUp() override
     {
-        File::SetUp();
+        ASSERT_NO_FATAL_FAILURE(File::SetUp());
         top = root / "top";
         fs::create_directories(top / "sub" / "inner");
         fs::create_directories(top / "empty");

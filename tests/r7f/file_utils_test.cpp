@@ -88,7 +88,7 @@ class EmbeddedBitmapTest : public FileUtilsTest {
 protected:
     void SetUp() override
     {
-        FileUtilsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FileUtilsTest::SetUp());
         ASSERT_TRUE(al_init_image_addon());
         saved_data_path = r7f_data_path;
         r7f_data_path = al_create_path_for_directory(r7f_test::scratch->root.c_str());

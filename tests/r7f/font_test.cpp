@@ -514,7 +514,7 @@ class FontLoading : public FontFiles {
 protected:
     void SetUp() override
     {
-        FontFiles::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FontFiles::SetUp());
         bitmap_ptr page(make_bitmap(64, 64, [](int x, int y) { return rgba{x * 4, y * 4, 0, 255}; }));
         ASSERT_TRUE(al_save_bitmap((directory / "font.png").c_str(), page.get()));
     }

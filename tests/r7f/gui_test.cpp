@@ -554,7 +554,7 @@ protected:
     void SetUp() override
     {
         start_allegro();
-        Gui::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Gui::SetUp());
         dir = r7f_test::scratch->root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(dir);
         png = write_image(dir / "tile.png", 20, 20, al_map_rgb(10, 200, 30));

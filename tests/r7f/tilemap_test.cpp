@@ -655,7 +655,7 @@ class TilemapDrawing : public ViewTarget {
 protected:
     void SetUp() override
     {
-        ViewTarget::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ViewTarget::SetUp());
         if (HasFatalFailure()) {
             return;
         }
