@@ -1,0 +1,307 @@
+// The real vantle-server binary as a child process: its command line, its
+// start-up failures, clean shutdown on signals, one log line per request, and
+// that every acknowledged score survives kill -9.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/server_support.h"
+
+using namespace server_test;
+
+namespace {
+
+const std::string kInsert = "/r7net2/leaderboards/insert.php";
+const std::string kQuery = "/r7net2/leaderboards/query.php";
+
+Query score_query(const std::string &name, int score)
+{
+    return {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"},
+            {"option", "0"},    {"name", name},     {"score", std::to_string(score)}};
+}
+
+// A listening socket on a free loopback port, held for the test's duration.
+class TakenPort {
+public:
+    TakenPort()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            listen(fd_, 1) == 0 && getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~TakenPort()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST(ServerProcess, HelpAndBadCommandLine)
+{
+    TempDir dir;
+    {
+        ServerProcess server(dir.path() + "/help.log");
+        ASSERT_TRUE(server.start({"--help"}));
+        EXPECT_EQ(server.wait_exit(), 0);
+        const std::string out = server.log();
+        for (const char *flag :
+             {"Usage: vantle-server", "--bind", "--port", "--database", "--rate-limit", "--log-level",
+              "postgresql://", "--max-connections", "--max-client-connections", "--header-timeout",
+              "--idle-timeout", "--query-cache"})
+            EXPECT_NE(out.find(flag), std::string::npos) << "help lacks " << flag;
+    }
+    {
+        ServerProcess server(dir.path() + "/bad.log");
+        ASSERT_TRUE(server.start({"--frobnicate"}));
+        EXPECT_EQ(server.wait_exit(), 2);
+        EXPECT_NE(server.log().find("unknown option '--frobnicate'"), std::string::npos) << server.log();
+    }
+}
+
+TEST(ServerProcess, StartUpFailuresExitWithAClearMessage)
+{
+    TempDir dir;
+    TakenPort taken;
+    ASSERT_GT(taken.port(), 0);
+    const std::string port = std::to_string(taken.port());
+    const std::string garbage = dir.path() + "/garbage.sqlite";
+    {
+        std::ofstream out(garbage, std::ios::binary);
+        out << std::string(8192, 'x');
+    }
+    const std::string db = dir.path() + "/ok.sqlite";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--port", port, "--database", db},
+         "cannot listen on 127.0.0.1:" + port + ": Address already in use"},
+        {{"--bind", "192.0.2.1", "--port", "0", "--database", db}, "cannot listen on 192.0.2.1:0"},
+        {{"--bind", "not-a-host.invalid", "--port", "0", "--database", db},
+         "cannot listen on not-a-host.invalid"},
+        {{"--port", "0", "--database", dir.path() + "/missing/dir/x.sqlite"}, "cannot open SQLite database"},
+        {{"--port", "0", "--database", dir.path()}, "cannot"},
+        {{"--port", "0", "--database", garbage},
+         "cannot use SQLite database '" + garbage + "': sqlite: file is not a database"},
+        {{"--port", "0", "--database", "postgresql://postgres@/x?host=" + dir.path() + "/nowhere&port=1"},
+         "cannot connect to PostgreSQL"},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        ServerProcess server(dir.path() + "/fail" + std::to_string(index++) + ".log");
+        ASSERT_TRUE(server.start(c.arguments));
+        EXPECT_EQ(server.wait_exit(), 1) << "expected: " << c.message;
+        const std::string log = server.log();
+        EXPECT_NE(log.find("vantle-server: " + c.message), std::string::npos)
+            << "expected: " << c.message << "\ngot: " << log;
+    }
+}
+
+TEST(ServerProcess, StopsCleanlyOnSignalsAndLogsEveryRequest)
+{
+    for (int signal_number : {SIGTERM, SIGINT}) {
+        TempDir dir;
+        const std::string db = dir.path() + "/lb.sqlite";
+        ServerProcess server(dir.path() + "/server.log");
+        ASSERT_TRUE(server.start({"--port", "0", "--database", db, "--rate-limit", "0"}));
+        const int port = server.wait_for_port();
+        ASSERT_GT(port, 0) << server.log();
+
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30);
+        ASSERT_TRUE(client.Get("/health"));
+        ASSERT_TRUE(client.Get(with_query(kInsert, score_query("Ann", 25)).c_str()));
+        ASSERT_TRUE(client.Get(with_query(kInsert, score_query("Bad\r\nName", 25)).c_str()));
+        ASSERT_TRUE(client.Get(
+            with_query(kQuery, {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}})
+                .c_str()));
+        ASSERT_TRUE(client.Get("/nothing-here"));
+
+        server.signal(signal_number);
+        EXPECT_EQ(server.wait_exit(), 0) << "signal " << signal_number << "\n" << server.log();
+        const std::string log = server.log();
+        EXPECT_EQ(count_lines_with(log, " GET "), 5) << log;
+        EXPECT_EQ(count_lines_with(log, " GET /health 200 "), 1) << log;
+        EXPECT_EQ(count_lines_with(log, " GET /r7net2/leaderboards/insert.php 200 "), 1) << log;
+        EXPECT_EQ(count_lines_with(log, " GET /r7net2/leaderboards/insert.php 400 "), 1) << log;
+        EXPECT_EQ(count_lines_with(log, "name contains a control character"), 1) << log;
+        EXPECT_EQ(count_lines_with(log, " GET /nothing-here 404 "), 1) << log;
+        EXPECT_NE(log.find(signal_number == SIGTERM ? "stopping on SIGTERM" : "stopping on SIGINT"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(" stopped"), std::string::npos) << log;
+    }
+}
+
+// The real server on a fresh database of each backend.
+class BackendProcess : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        std::string skip;
+        if (!db.open(GetParam(), &skip))
+            GTEST_SKIP() << skip;
+    }
+
+    TestDatabase db;
+    TempDir dir;
+};
+
+class ServerCache : public BackendProcess {};
+
+// The request log marks a query answered from the cache. A repeated query
+// is one, until anything is written to the database; --query-cache 0 turns
+// the cache off.
+TEST_P(ServerCache, RepeatedQueriesAreReusedUntilAWrite)
+{
+    const std::string top = with_query(
+        kQuery,
+        {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}, {"limit", "5"}});
+    const std::string cached = "query.php 200 ";
+    const std::string marker = " (from cache)";
+    int best = 900; // every score sent beats all before it
+    for (const char *room : {"8", "0"}) {
+        const bool caching = std::string(room) != "0";
+        ServerProcess server(dir.path() + "/cache" + room + ".log");
+        ASSERT_TRUE(server.start(
+            {"--port", "0", "--database", db.database(), "--rate-limit", "0", "--query-cache", room}));
+        const int port = server.wait_for_port();
+        ASSERT_GT(port, 0) << server.log();
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30);
+        const auto ask = [&] {
+            const auto answer = client.Get(top.c_str());
+            return answer && answer->status == 200 ? answer->body : std::string("no answer");
+        };
+        const std::string first = ask();
+        EXPECT_EQ(ask(), first);
+        EXPECT_EQ(ask(), first);
+        EXPECT_EQ(count_lines_with(server.log(), marker), caching ? 2 : 0) << "room " << room << "\n"
+                                                                           << server.log();
+
+        // A score through the server and one straight into the database: each
+        // shows in the next answer, which is asked of the database again.
+        const std::string name = std::string("through-server-") + room;
+        const auto stored = client.Get(with_query(kInsert, score_query(name, ++best)).c_str());
+        ASSERT_TRUE(stored && stored->body == "ack");
+        const std::string after_insert = ask();
+        EXPECT_EQ(read_answer(after_insert).field(0, "name"), name) << after_insert;
+        const std::string outside = std::string("outside-") + room;
+        ASSERT_TRUE(db.add_row({"vantle", "1.2", "normal", "0", outside, ++best, ""}));
+        const std::string after_outside = ask();
+        EXPECT_EQ(read_answer(after_outside).field(0, "name"), outside) << after_outside;
+        EXPECT_EQ(ask(), after_outside);
+        EXPECT_EQ(count_lines_with(server.log(), marker), caching ? 3 : 0) << "room " << room << "\n"
+                                                                           << server.log();
+        EXPECT_EQ(count_lines_with(server.log(), cached), 6) << server.log();
+        server.signal(SIGTERM);
+        EXPECT_EQ(server.wait_exit(), 0) << server.log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerCache, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+class ServerCrash : public BackendProcess {};
+
+TEST_P(ServerCrash, AcknowledgedScoresSurviveKill9)
+{
+    ServerProcess server(dir.path() + "/first.log");
+    ASSERT_TRUE(server.start({"--port", "0", "--database", db.database(), "--rate-limit", "0"}));
+    const int port = server.wait_for_port();
+    ASSERT_GT(port, 0) << server.log();
+
+    // Several clients send scores as fast as the server takes them; the
+    // server is killed while they are still sending. A score counts as
+    // acknowledged only when the complete "ack" answer arrived.
+    constexpr int kClients = 4;
+    constexpr int kKillAfter = 120;
+    constexpr int kMaxEach = 2000; // a bound, should the kill never come
+    std::mutex mutex;
+    std::set<std::string> acknowledged;
+    std::atomic<int> acknowledged_count{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(30);
+            for (int i = 0; i < kMaxEach; ++i) {
+                const std::string name = "c" + std::to_string(c) + "-" + std::to_string(i);
+                const auto result = client.Get(with_query(kInsert, score_query(name, i)).c_str());
+                if (!result)
+                    return; // the server is gone
+                if (result->status == 200 && result->body == "ack") {
+                    std::lock_guard lock(mutex);
+                    acknowledged.insert(name);
+                    ++acknowledged_count;
+                }
+            }
+        });
+    }
+    while (acknowledged_count < kKillAfter && server.wait_for_port() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    server.signal(SIGKILL);
+    EXPECT_EQ(server.wait_exit(), 128 + SIGKILL);
+    for (std::thread &client : clients)
+        client.join();
+    ASSERT_GE(acknowledged.size(), static_cast<std::size_t>(kKillAfter));
+
+    // A restarted server recovers the database and serves it.
+    ServerProcess restarted(dir.path() + "/second.log");
+    ASSERT_TRUE(restarted.start({"--port", "0", "--database", db.database()}));
+    const int new_port = restarted.wait_for_port();
+    ASSERT_GT(new_port, 0) << restarted.log();
+    httplib::Client client("127.0.0.1", new_port);
+    const auto top = client.Get(
+        with_query(
+            kQuery,
+            {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}, {"limit", "3"}})
+            .c_str());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->status, 200);
+    EXPECT_EQ(read_answer(top->body).entries.size(), 3u) << top->body;
+    restarted.signal(SIGTERM);
+    EXPECT_EQ(restarted.wait_exit(), 0) << restarted.log();
+
+    std::set<std::string> stored;
+    for (const StoredRow &row : db.rows())
+        stored.insert(row.name);
+    std::size_t missing = 0;
+    for (const std::string &name : acknowledged) {
+        if (stored.count(name) == 0) {
+            ++missing;
+            ADD_FAILURE() << "acknowledged but lost: " << name;
+        }
+    }
+    EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " acknowledged";
+    EXPECT_EQ(db.integrity(), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerCrash, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+} // namespace

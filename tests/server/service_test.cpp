@@ -1,0 +1,531 @@
+// The leaderboard server over real HTTP on loopback, against each storage
+// backend: ranking, limits, hostile input, rate limiting and the health check.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/log.h"
+#include "server/protocol.h"
+#include "tests/support/server_support.h"
+#include "vantle_version.h"
+
+using namespace server_test;
+
+namespace {
+
+const std::string kQuery = "/r7net2/leaderboards/query.php";
+const std::string kInsert = "/r7net2/leaderboards/insert.php";
+
+Query board(const std::string &mode = "normal")
+{
+    return {{"game", "vantle"}, {"version", "1.2"}, {"mode", mode}, {"option", "0"}};
+}
+
+Query score_query(const std::string &name, const std::string &score, const std::string &mode = "normal")
+{
+    Query query = board(mode);
+    query.emplace_back("name", name);
+    query.emplace_back("score", score);
+    return query;
+}
+
+Query plus(Query query, const std::string &key, const std::string &value)
+{
+    query.emplace_back(key, value);
+    return query;
+}
+
+std::string shown(const Query &query)
+{
+    std::string text;
+    for (const auto &[key, value] : query)
+        text += key + "=" + leaderboard::printable(value) + " ";
+    return text;
+}
+
+class ServerTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        leaderboard::set_log_level(leaderboard::LogLevel::warn);
+        std::string skip;
+        if (!db_.open(GetParam(), &skip))
+            GTEST_SKIP() << skip;
+    }
+
+    // Rate limiting off unless a test asks for it.
+    static leaderboard::ServiceConfig unlimited()
+    {
+        leaderboard::ServiceConfig config;
+        config.inserts_per_minute = 0;
+        config.threads = 4;
+        return config;
+    }
+
+    void start(const leaderboard::ServiceConfig &config = unlimited())
+    {
+        server_ = std::make_unique<InProcessServer>(db_.database(), config);
+        ASSERT_TRUE(server_->ok()) << server_->error();
+    }
+
+    // Sends one request and reads the answer; every answer must read cleanly.
+    Answer send(const std::string &path, const Query &query, int want_status,
+                const httplib::Headers &headers = {})
+    {
+        const std::string target = with_query(path, query);
+        httplib::Result result = server_->get(target, headers);
+        if (!result) {
+            ADD_FAILURE() << "no answer to " << target;
+            return {};
+        }
+        EXPECT_EQ(result->status, want_status) << "input: " << shown(query) << " body: " << result->body;
+        const Answer answer = read_answer(result->body);
+        EXPECT_NE(answer.kind, Answer::unparsable)
+            << "input: " << shown(query) << " why: " << answer.why << " body: " << result->body;
+        return answer;
+    }
+
+    void insert(const std::string &name, const std::string &score, const std::string &mode = "normal")
+    {
+        const Answer answer = send(kInsert, score_query(name, score, mode), 200);
+        EXPECT_EQ(answer.kind, Answer::ack) << name;
+    }
+
+    std::vector<std::pair<std::string, std::string>> top(const Query &query)
+    {
+        const Answer answer = send(kQuery, query, 200);
+        EXPECT_EQ(answer.kind, Answer::table);
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (std::size_t i = 0; i < answer.entries.size(); ++i)
+            rows.emplace_back(answer.field(i, "name"), answer.field(i, "score"));
+        return rows;
+    }
+
+    TestDatabase db_;
+    std::unique_ptr<InProcessServer> server_;
+};
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+TEST_P(ServerTest, RanksHighestFirstAndTiesBySubmission)
+{
+    start();
+    insert("fifty", "50");
+    insert("hundred-first", "100");
+    insert("seventy-five", "75");
+    insert("hundred-second", "100");
+    insert("zero", "0");
+    insert("other-board", "1000", "hard");
+
+    EXPECT_EQ(top(board()), (Rows{{"hundred-first", "100"},
+                                  {"hundred-second", "100"},
+                                  {"seventy-five", "75"},
+                                  {"fifty", "50"},
+                                  {"zero", "0"}}));
+    EXPECT_EQ(top(plus(board(), "ascend", "true")), (Rows{{"zero", "0"},
+                                                          {"fifty", "50"},
+                                                          {"seventy-five", "75"},
+                                                          {"hundred-first", "100"},
+                                                          {"hundred-second", "100"}}));
+    EXPECT_EQ(top(board("hard")), (Rows{{"other-board", "1000"}}));
+    EXPECT_EQ(top(board("unknown")), Rows{});
+}
+
+// Answers are kept and reused while nothing is written: every write, by this
+// server or by anyone else, must show in the very next query.
+TEST_P(ServerTest, AQueryRightAfterAWriteShowsIt)
+{
+    start();
+    const Query descending = plus(board(), "limit", "3");
+    const Query ascending = plus(descending, "ascend", "true");
+    Rows best;
+    Rows worst;
+    for (int round = 0; round < 6; ++round) {
+        // Asked twice, so that the second answer may come from the cache.
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(top(descending), best) << "round " << round;
+            EXPECT_EQ(top(ascending), worst) << "round " << round;
+            EXPECT_EQ(top(board("hard")), Rows{}) << "round " << round;
+        }
+        // Every new score is the best so far; even rounds go through the
+        // server, odd ones straight into the database as another program
+        // (or another server process) would.
+        const std::string name = "round-" + std::to_string(round);
+        const int score = 100 + round;
+        if (round % 2 == 0)
+            insert(name, std::to_string(score));
+        else
+            ASSERT_TRUE(db_.add_row({"vantle", "1.2", "normal", "0", name, score, ""}));
+        best.insert(best.begin(), {name, std::to_string(score)});
+        if (best.size() > 3)
+            best.pop_back();
+        if (worst.size() < 3)
+            worst.emplace_back(name, std::to_string(score));
+    }
+    EXPECT_EQ(top(descending), best);
+    EXPECT_EQ(top(ascending), worst);
+}
+
+TEST_P(ServerTest, ManyTiesKeepSubmissionOrder)
+{
+    start();
+    for (int i = 0; i < 12; ++i)
+        insert("tie-" + std::to_string(i), "25");
+    const Rows rows = top(plus(board(), "limit", "12"));
+    ASSERT_EQ(rows.size(), 12u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(rows[i].first, "tie-" + std::to_string(i));
+    const Rows ascending = top(plus(plus(board(), "limit", "12"), "ascend", "true"));
+    ASSERT_EQ(ascending.size(), 12u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(ascending[i].first, "tie-" + std::to_string(i)) << "ascending, ties still earliest first";
+}
+
+TEST_P(ServerTest, LimitBounds)
+{
+    start();
+    for (int i = 0; i < 105; ++i)
+        insert("p" + std::to_string(i), std::to_string(i));
+    struct Case {
+        std::string limit; // empty: not sent
+        std::size_t rows;
+    };
+    const Case cases[] = {{"", 10},     {"1", 1},     {"10", 10},   {"99", 99},
+                          {"100", 100}, {"101", 100}, {"5000", 100}};
+    for (const Case &c : cases) {
+        const Query query = c.limit.empty() ? board() : plus(board(), "limit", c.limit);
+        const Rows rows = top(query);
+        ASSERT_EQ(rows.size(), c.rows) << "limit: " << c.limit;
+        EXPECT_EQ(rows.front(), (std::pair<std::string, std::string>{"p104", "104"})) << "limit: " << c.limit;
+    }
+    for (const char *limit : {"0", "-1", "ten", "", "1e2", "18446744073709551616"}) {
+        const Answer answer = send(kQuery, plus(board(), "limit", limit), 400);
+        EXPECT_EQ(answer.kind, Answer::error) << "limit: " << limit;
+    }
+}
+
+TEST_P(ServerTest, HostileButValidTextIsStoredVerbatim)
+{
+    start();
+    const std::vector<std::string> texts = {
+        "Robert'); DROP TABLE scores;--",
+        "' OR '1'='1",
+        "\"; DELETE FROM scores; --",
+        "%s%s%n%x",
+        "<script>alert(1)</script>",
+        "a&b=c?d#e",
+        "name: forged",
+        "Error: fake",
+        "\xE2\x80\xAE\xF0\x9F\x98\x80 \xC3\xA9",
+        "back\\slash 100%",
+    };
+    const char *const keys[] = {"game", "version", "mode", "option", "name", "extra"};
+    std::vector<StoredRow> expected;
+    for (const std::string &text : texts) {
+        for (const char *key : keys) {
+            Query query = score_query("n", "7");
+            query.emplace_back("extra", "");
+            for (auto &[k, v] : query)
+                if (k == key)
+                    v = text;
+            const Answer answer = send(kInsert, query, 200);
+            EXPECT_EQ(answer.kind, Answer::ack) << "input: " << shown(query);
+            StoredRow row{"vantle", "1.2", "normal", "0", "n", 7, ""};
+            std::string *field = key == std::string("game")      ? &row.game
+                                 : key == std::string("version") ? &row.version
+                                 : key == std::string("mode")    ? &row.mode
+                                 : key == std::string("option")  ? &row.option
+                                 : key == std::string("name")    ? &row.name
+                                                                 : &row.extra;
+            *field = text;
+            expected.push_back(row);
+
+            // The board named by the hostile text answers with exactly that row.
+            Query lookup = {{"game", row.game},
+                            {"version", row.version},
+                            {"mode", row.mode},
+                            {"option", row.option},
+                            {"limit", "100"}};
+            const Answer table = send(kQuery, lookup, 200);
+            ASSERT_EQ(table.kind, Answer::table) << "input: " << shown(lookup);
+            ASSERT_FALSE(table.entries.empty()) << "input: " << shown(lookup);
+            const std::size_t last = table.entries.size() - 1;
+            EXPECT_EQ(table.field(last, "name"), row.name) << "input: " << shown(query);
+            EXPECT_EQ(table.field(last, "extra"), row.extra) << "input: " << shown(query);
+        }
+    }
+    const std::vector<StoredRow> stored = db_.rows();
+    ASSERT_EQ(stored.size(), expected.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].game, expected[i].game) << "row " << i;
+        EXPECT_EQ(stored[i].version, expected[i].version) << "row " << i;
+        EXPECT_EQ(stored[i].mode, expected[i].mode) << "row " << i;
+        EXPECT_EQ(stored[i].option, expected[i].option) << "row " << i;
+        EXPECT_EQ(stored[i].name, expected[i].name) << "row " << i;
+        EXPECT_EQ(stored[i].extra, expected[i].extra) << "row " << i;
+    }
+}
+
+TEST_P(ServerTest, BadInputIsRefusedAndNothingStored)
+{
+    start();
+    insert("existing", "10");
+    const std::string too_long_board(64, 'x');
+    const std::string too_long_name(256, 'n');
+    struct Case {
+        std::string key; // argument to change; "-key" drops it, "+key" adds a second one
+        std::string value;
+    };
+    const Case cases[] = {
+        {"name", "Ann\r\n\r\n name: forged\r\n score: 999999\r\n extra: \r\n"},
+        {"name", "Ann\r"},
+        {"name", "\nAnn"},
+        {"extra", "x\r\ny"},
+        {"game", "vantle\r\n"},
+        {"version", "1.2\n"},
+        {"mode", "normal\r"},
+        {"option", std::string("0\0", 2)},
+        {"name", std::string("A\0nn", 4)},
+        {"name", "\x1B[2J"},
+        {"name", "\xC2\x85"},
+        {"name", ""},
+        {"game", ""},
+        {"name", too_long_name},
+        {"extra", too_long_name},
+        {"game", too_long_board},
+        {"version", too_long_board},
+        {"mode", too_long_board},
+        {"option", too_long_board},
+        {"name", "\xC3\x28"},
+        {"name", "\xED\xA0\x80"},
+        {"extra", "\xFF\xFE"},
+        {"game", "\xC0\xAF"},
+        {"score", "-1"},
+        {"score", "-2147483648"},
+        {"score", "2147483648"},
+        {"score", "9223372036854775808"},
+        {"score", "18446744073709551616"},
+        {"score", "99999999999999999999999999999"},
+        {"score", "12abc"},
+        {"score", "abc"},
+        {"score", ""},
+        {"score", " 5"},
+        {"score", "5; DROP TABLE scores"},
+        {"score", "1 OR 1=1"},
+        {"score", "0x7fffffff"},
+        {"score", "1.0"},
+        {"-game", ""},
+        {"-version", ""},
+        {"-mode", ""},
+        {"-option", ""},
+        {"-name", ""},
+        {"-score", ""},
+        {"+name", "Mallory"},
+        {"+score", "999999"},
+        {"+game", "other"},
+    };
+    for (const Case &c : cases) {
+        Query query = score_query("Ann", "20");
+        if (c.key[0] == '-') {
+            std::erase_if(query, [&](const auto &kv) { return kv.first == c.key.substr(1); });
+        } else if (c.key[0] == '+') {
+            query.emplace_back(c.key.substr(1), c.value);
+        } else {
+            for (auto &[k, v] : query)
+                if (k == c.key)
+                    v = c.value;
+            if (c.key == "extra")
+                query.emplace_back("extra", c.value);
+        }
+        const Answer answer = send(kInsert, query, 400);
+        EXPECT_EQ(answer.kind, Answer::error) << "input: " << shown(query);
+        EXPECT_FALSE(answer.message.empty()) << "input: " << shown(query);
+    }
+    // Queries with bad board texts are refused the same way.
+    for (const Case &c : cases) {
+        if (c.key != "game" && c.key != "version" && c.key != "mode" && c.key != "option")
+            continue;
+        Query query = board();
+        for (auto &[k, v] : query)
+            if (k == c.key)
+                v = c.value;
+        EXPECT_EQ(send(kQuery, query, 400).kind, Answer::error) << "input: " << shown(query);
+    }
+
+    const std::vector<StoredRow> stored = db_.rows();
+    ASSERT_EQ(stored.size(), 1u) << "a refused request stored something";
+    EXPECT_EQ(stored[0].name, "existing");
+    EXPECT_EQ(top(board()), (Rows{{"existing", "10"}}));
+    EXPECT_EQ(db_.integrity(), "ok");
+}
+
+TEST_P(ServerTest, ScoresAtTheEdges)
+{
+    start();
+    insert("zero", "0");
+    insert("int-max", "2147483647");
+    EXPECT_EQ(top(board()), (Rows{{"int-max", "2147483647"}, {"zero", "0"}}));
+
+    // A host that raises the ceiling gets the full stored range back exactly.
+    server_.reset();
+    leaderboard::ServiceConfig config = unlimited();
+    config.limits.max_score = leaderboard::max_stored_score;
+    start(config);
+    insert("huge", "9223372036854775807");
+    insert("bigger-than-int", "4294967296");
+    EXPECT_EQ(top(board()), (Rows{{"huge", "9223372036854775807"},
+                                  {"bigger-than-int", "4294967296"},
+                                  {"int-max", "2147483647"},
+                                  {"zero", "0"}}));
+    EXPECT_EQ(send(kInsert, score_query("too-big", "9223372036854775808"), 400).kind, Answer::error);
+}
+
+TEST_P(ServerTest, RateLimitAnswers429AndStoresNothing)
+{
+    leaderboard::ServiceConfig config = unlimited();
+    config.inserts_per_minute = 3;
+    config.behind_proxy = true;
+    start(config);
+    const httplib::Headers first = {{"X-Real-IP", "203.0.113.7"}};
+    const httplib::Headers second = {{"X-Real-IP", "203.0.113.8"}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(send(kInsert, score_query("burst" + std::to_string(i), "5"), 200, first).kind, Answer::ack);
+    const Answer refused = send(kInsert, score_query("one-too-many", "5"), 429, first);
+    EXPECT_EQ(refused.kind, Answer::error);
+    EXPECT_EQ(send(kInsert, score_query("someone-else", "5"), 200, second).kind, Answer::ack);
+    // Queries are not limited.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(send(kQuery, board(), 200, first).kind, Answer::table);
+
+    std::set<std::string> names;
+    for (const StoredRow &row : db_.rows())
+        names.insert(row.name);
+    EXPECT_EQ(names, (std::set<std::string>{"burst0", "burst1", "burst2", "someone-else"}));
+}
+
+TEST_P(ServerTest, ConcurrentInsertsAreAllStored)
+{
+    start();
+    constexpr int kThreads = 6;
+    constexpr int kEach = 15;
+    std::atomic<int> acknowledged{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            httplib::Client client("127.0.0.1", server_->port());
+            client.set_read_timeout(30);
+            for (int i = 0; i < kEach; ++i) {
+                const std::string name = "t" + std::to_string(t) + "-" + std::to_string(i);
+                const auto result =
+                    client.Get(with_query(kInsert, score_query(name, std::to_string(i))).c_str());
+                if (result && result->status == 200 && result->body == "ack")
+                    ++acknowledged;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(acknowledged.load(), kThreads * kEach);
+    EXPECT_EQ(db_.rows().size(), static_cast<std::size_t>(kThreads * kEach));
+    EXPECT_EQ(db_.integrity(), "ok");
+}
+
+TEST_P(ServerTest, IdleConnectionsDoNotHoldUpAQuery)
+{
+    start();
+    insert("someone", "10");
+    // Ten times as many idle connections as the server has workers, from
+    // other client addresses: half of them sent nothing yet, half finished a
+    // request and keep the connection alive.
+    constexpr int kIdle = 40;
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(
+            std::make_unique<RawConnection>(server_->port(), "127.0.0." + std::to_string(2 + i % 4)));
+        ASSERT_TRUE(idle.back()->ok()) << "connection " << i;
+        if (i % 2 == 1) {
+            ASSERT_TRUE(idle.back()->send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n"));
+            ASSERT_EQ(status_of(idle.back()->read_answer()), 200) << "connection " << i;
+        }
+    }
+    EXPECT_EQ(top(board()), (Rows{{"someone", "10"}}));
+    insert("another", "5");
+    // Still open: the answers above did not wait for idle connections to be
+    // dropped.
+    for (int i = 0; i < kIdle; ++i)
+        EXPECT_TRUE(idle[i]->still_open()) << "connection " << i;
+}
+
+// Only a PostgreSQL server can drop the connections from outside.
+class ServerPostgresTest : public ServerTest {};
+
+TEST_P(ServerPostgresTest, RecoversWhenTheDatabaseDropsItsConnections)
+{
+    start();
+    insert("before", "1");
+    EXPECT_EQ(top(board()).size(), 1u);
+    ASSERT_GT(db_.drop_connections(), 0);
+    // Not one request fails: a connection lost before its commit is
+    // replaced and the call made again.
+    insert("after", "2");
+    ASSERT_GT(db_.drop_connections(), 0);
+    EXPECT_EQ(top(board()), (Rows{{"after", "2"}, {"before", "1"}}));
+    ASSERT_GT(db_.drop_connections(), 0);
+    httplib::Result health = server_->get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+}
+
+TEST_P(ServerTest, HealthAndUnknownRequests)
+{
+    start();
+    httplib::Result health = server_->get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, "ok vantle-server " VANTLE_VERSION);
+
+    // "/" is the web listing of the boards (server_web_test).
+    for (const char *target : {"/r7net2/leaderboards/", "/r7net2/leaderboards/query.php.bak",
+                               "/r7net2/leaderboards/queryXphp", "/../../etc/passwd"}) {
+        httplib::Result result = server_->get(target);
+        ASSERT_TRUE(result) << target;
+        EXPECT_EQ(result->status, 404) << target;
+        const Answer answer = read_answer(result->body);
+        EXPECT_EQ(answer.kind, Answer::error) << target << ": " << result->body;
+    }
+
+    httplib::Client client("127.0.0.1", server_->port());
+    httplib::Result post = client.Post(kInsert.c_str(), "name=x", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(post);
+    EXPECT_GE(post->status, 400);
+    EXPECT_LT(post->status, 500);
+    EXPECT_EQ(read_answer(post->body).kind, Answer::error) << post->body;
+
+    // A HEAD is answered like a GET by the HTTP layer; for insert.php that
+    // would store a score on what clients and proxies treat as a safe probe.
+    httplib::Result head = client.Head(with_query(kInsert, score_query("probe", "5")).c_str());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 405);
+    EXPECT_EQ(head->get_header_value("Allow"), "GET");
+    httplib::Result head_query = client.Head(with_query(kQuery, board()).c_str());
+    ASSERT_TRUE(head_query);
+    EXPECT_EQ(head_query->status, 200);
+
+    httplib::Result huge = server_->get(kQuery + "?game=" + std::string(20000, 'a'));
+    ASSERT_TRUE(huge);
+    EXPECT_GE(huge->status, 400);
+    EXPECT_LT(huge->status, 500);
+    EXPECT_EQ(read_answer(huge->body).kind, Answer::error) << huge->body;
+    EXPECT_TRUE(db_.rows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, ServerPostgresTest, ::testing::Values("postgresql"),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+} // namespace

@@ -1,0 +1,388 @@
+// The server's HTTP transport on its own, over real sockets on loopback:
+// requests reach the routes decoded, and idle, slow, oversized and surplus
+// connections are bounded without keeping anyone else waiting. Time-outs are
+// shortened so the cases run in a couple of seconds; every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/http_server.h"
+#include "server/log.h"
+#include "tests/support/server_support.h"
+
+using namespace server_test;
+using namespace std::chrono_literals;
+using leaderboard::HttpAnswer;
+using leaderboard::HttpLimits;
+using leaderboard::HttpRequest;
+
+namespace {
+
+// What the handler saw, as text: method, path, client and the arguments.
+std::string describe(const HttpRequest &req)
+{
+    std::string text = req.method + " " + req.path + " from " + req.client;
+    for (const auto &[key, value] : req.arguments)
+        text += " [" + key + "]=[" + value + "]";
+    const std::string_view agent = req.header("user-agent");
+    if (!agent.empty())
+        text += " agent=" + std::string(agent);
+    return text;
+}
+
+// The transport on a free loopback port, serving a handler that describes
+// each request; /slow takes a while to answer, /throw throws.
+class Transport {
+public:
+    explicit Transport(const HttpLimits &limits)
+    {
+        server_ = leaderboard::create_http_server(
+            limits,
+            [this](const HttpRequest &req) {
+                if (req.path == "/slow") {
+                    ++slow_started;
+                    std::this_thread::sleep_for(300ms);
+                }
+                if (req.path == "/throw")
+                    throw std::runtime_error("handler failed");
+                HttpAnswer answer;
+                answer.headers.emplace_back("X-Test", "yes");
+                answer.body = describe(req);
+                return answer;
+            },
+            [](std::string_view reason) { return "Error: " + std::string(reason); });
+        if (server_ == nullptr || !leaderboard::http_server_bind(server_, "127.0.0.1", 0, &port_, &error_))
+            return;
+        thread_ = std::thread([this] { leaderboard::http_server_run(server_); });
+    }
+    ~Transport()
+    {
+        stop();
+        leaderboard::destroy_http_server(server_);
+    }
+    Transport(const Transport &) = delete;
+    Transport &operator=(const Transport &) = delete;
+
+    void stop()
+    {
+        leaderboard::http_server_stop(server_);
+        if (thread_.joinable())
+            thread_.join();
+    }
+    int port() const { return port_; }
+    const std::string &error() const { return error_; }
+    std::atomic<int> slow_started{0}; // /slow requests that reached the handler
+    // Waits (bounded) until the server counts this many connections.
+    bool connections_become(std::size_t count)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (leaderboard::http_server_connections(server_) == count)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+private:
+    leaderboard::HttpServer *server_ = nullptr;
+    std::thread thread_;
+    int port_ = 0;
+    std::string error_;
+};
+
+std::string get(const std::string &target, const std::string &extra_headers = "")
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: test\r\n" + extra_headers + "\r\n";
+}
+
+class TransportTest : public ::testing::Test {
+protected:
+    void SetUp() override { leaderboard::set_log_level(leaderboard::LogLevel::warn); }
+
+    static HttpLimits quick_limits()
+    {
+        HttpLimits limits;
+        limits.header_timeout = 1000ms;
+        limits.idle_timeout = 1500ms;
+        limits.write_timeout = 2000ms;
+        limits.workers = 2;
+        return limits;
+    }
+
+    void start(const HttpLimits &limits = quick_limits())
+    {
+        transport_ = std::make_unique<Transport>(limits);
+        ASSERT_GT(transport_->port(), 0) << transport_->error();
+    }
+
+    std::unique_ptr<Transport> transport_;
+};
+
+TEST(TransportQuery, ArgumentsAreDecodedLikeAForm)
+{
+    struct Case {
+        std::string query;
+        leaderboard::Arguments want;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a=1&b=2", {{"a", "1"}, {"b", "2"}}},
+        {"name=a%26b&x=%20y+z", {{"name", "a&b"}, {"x", " y z"}}},
+        {"k=%41%4a%4A", {{"k", "AJJ"}}},
+        {"bad=%zz%4&end=%", {{"bad", "%zz%4"}, {"end", "%"}}},
+        {"flag&=empty-key&v=", {{"flag", ""}, {"", "empty-key"}, {"v", ""}}},
+        {"a=1&&a=2&", {{"a", "1"}, {"a", "2"}}},
+        {"eq=a=b", {{"eq", "a=b"}}},
+        {"nul=%00x", {{"nul", std::string("\0x", 2)}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(leaderboard::parse_query_string(c.query), c.want) << "input: " << c.query;
+    EXPECT_EQ(leaderboard::percent_decode("/a+b%2Fc", false), "/a+b/c");
+}
+
+TEST_F(TransportTest, RequestsReachTheHandlerAndAnswersComeBack)
+{
+    start();
+    RawConnection client(transport_->port());
+    ASSERT_TRUE(client.ok());
+    // Several requests on one kept-alive connection, one of them pipelined
+    // behind another.
+    ASSERT_TRUE(client.send(get("/p%61th?x=%41+b&x=2", "User-Agent: tester\r\n")));
+    std::string answer = client.read_answer();
+    EXPECT_EQ(status_of(answer), 200) << answer;
+    EXPECT_EQ(body_of(answer), "GET /path from 127.0.0.1 [x]=[A b] [x]=[2] agent=tester");
+    EXPECT_NE(answer.find("\r\nX-Test: yes\r\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\r\nContent-Type: text/plain; charset=utf-8\r\n"), std::string::npos) << answer;
+
+    ASSERT_TRUE(client.send(get("/one") + get("/two")));
+    EXPECT_EQ(body_of(client.read_answer()), "GET /one from 127.0.0.1");
+    EXPECT_EQ(body_of(client.read_answer()), "GET /two from 127.0.0.1");
+
+    // A HEAD gets the headers of the whole answer and no body.
+    ASSERT_TRUE(client.send("HEAD /h HTTP/1.1\r\nHost: test\r\n\r\n"));
+    answer = client.read_answer(10s, true);
+    EXPECT_EQ(status_of(answer), 200) << answer;
+    EXPECT_NE(answer.find("Content-Length: " + std::to_string(std::string("HEAD /h from 127.0.0.1").size())),
+              std::string::npos)
+        << answer;
+    EXPECT_EQ(body_of(answer), "");
+
+    // A handler that throws costs its client a 500, not the server.
+    ASSERT_TRUE(client.send(get("/throw")));
+    answer = client.read_answer();
+    EXPECT_EQ(status_of(answer), 500) << answer;
+    EXPECT_EQ(body_of(answer), "Error: internal error");
+    ASSERT_TRUE(client.send(get("/after")));
+    EXPECT_EQ(status_of(client.read_answer()), 200);
+
+    // HTTP/1.0 closes after the answer unless it asks to keep the connection.
+    RawConnection old(transport_->port());
+    ASSERT_TRUE(old.send("GET /old HTTP/1.0\r\n\r\n"));
+    std::string rest;
+    EXPECT_TRUE(old.wait_closed(5s, &rest));
+    EXPECT_EQ(status_of(rest), 200) << rest;
+    EXPECT_NE(rest.find("\r\nConnection: close\r\n"), std::string::npos) << rest;
+}
+
+TEST_F(TransportTest, ManyIdleConnectionsDoNotDelayOthers)
+{
+    HttpLimits limits = quick_limits();
+    limits.idle_timeout = 30s; // the idle connections must outlast the test
+    limits.header_timeout = 30s;
+    start(limits);
+    // Far more idle connections than worker threads, from several client
+    // addresses: some never sent anything, some finished a request and wait
+    // with the connection kept alive.
+    constexpr int kIdle = 300;
+    constexpr int kAddresses = 10;
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(transport_->port(),
+                                                       "127.0.0." + std::to_string(2 + i % kAddresses)));
+        ASSERT_TRUE(idle.back()->ok()) << "connection " << i;
+        if (i % 2 == 0) {
+            ASSERT_TRUE(idle.back()->send(get("/first")));
+            ASSERT_EQ(status_of(idle.back()->read_answer()), 200) << "connection " << i;
+        }
+    }
+    ASSERT_TRUE(transport_->connections_become(kIdle));
+
+    for (int round = 0; round < 5; ++round) {
+        RawConnection client(transport_->port());
+        ASSERT_TRUE(client.send(get("/query")));
+        const std::string answer = client.read_answer();
+        EXPECT_EQ(status_of(answer), 200) << "round " << round << ": " << answer;
+    }
+    // Every idle connection is still open, so the answers above did not
+    // wait for any of them to go, and each still works.
+    for (int i = 0; i < kIdle; ++i)
+        ASSERT_TRUE(idle[i]->still_open()) << "connection " << i;
+    for (int i = 0; i < kIdle; i += 37) {
+        ASSERT_TRUE(idle[i]->send(get("/later")));
+        EXPECT_EQ(status_of(idle[i]->read_answer()), 200) << "connection " << i;
+    }
+}
+
+TEST_F(TransportTest, DripFedHeadersAreCutOffAtTheHeaderTimeout)
+{
+    start();
+    const std::string request = get("/drip?game=vantle&version=1.2&mode=normal&option=0",
+                                    "User-Agent: one-byte-at-a-time\r\nAccept: */*\r\n");
+    RawConnection dripper(transport_->port(), "127.0.0.2");
+    ASSERT_TRUE(dripper.ok());
+    std::atomic<bool> dripping{true};
+    std::atomic<std::size_t> sent{0};
+    // One byte every 50 ms would need several seconds for the whole request.
+    std::thread drip([&] {
+        while (dripping && sent < request.size() && dripper.send(request.substr(sent, 1))) {
+            ++sent;
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    // Meanwhile others are served.
+    int served = 0;
+    for (int i = 0; i < 5; ++i) {
+        RawConnection client(transport_->port());
+        ASSERT_TRUE(client.send(get("/normal")));
+        served += status_of(client.read_answer()) == 200;
+        std::this_thread::sleep_for(50ms);
+    }
+    std::string received;
+    const bool closed = dripper.wait_closed(10s, &received);
+    dripping = false;
+    drip.join();
+    EXPECT_EQ(served, 5);
+    ASSERT_TRUE(closed) << "the dripping client was never cut off";
+    EXPECT_LT(sent.load(), request.size()) << "the whole request got through";
+    EXPECT_EQ(status_of(received), 408) << received;
+    EXPECT_EQ(body_of(received), "Error: request timed out");
+
+    // A connection that never sends anything is closed without an answer.
+    RawConnection silent(transport_->port(), "127.0.0.3");
+    received.clear();
+    EXPECT_TRUE(silent.wait_closed(10s, &received));
+    EXPECT_EQ(received, "");
+    // So is one that waits too long after an answer.
+    RawConnection kept(transport_->port(), "127.0.0.3");
+    ASSERT_TRUE(kept.send(get("/once")));
+    EXPECT_EQ(status_of(kept.read_answer()), 200);
+    received.clear();
+    EXPECT_TRUE(kept.wait_closed(10s, &received));
+    EXPECT_EQ(received, "");
+}
+
+TEST_F(TransportTest, ConnectionCapsAnswer503AndFreeUp)
+{
+    HttpLimits limits = quick_limits();
+    limits.idle_timeout = 30s;
+    limits.header_timeout = 30s;
+    limits.max_client_connections = 2;
+    limits.max_connections = 4;
+    start(limits);
+
+    auto open_served = [&](const std::string &source) {
+        auto connection = std::make_unique<RawConnection>(transport_->port(), source);
+        EXPECT_TRUE(connection->send(get("/in")));
+        EXPECT_EQ(status_of(connection->read_answer()), 200) << "from " << source;
+        return connection;
+    };
+    auto expect_refused = [&](const std::string &source, const std::string &reason) {
+        RawConnection connection(transport_->port(), source);
+        ASSERT_TRUE(connection.ok());
+        connection.send(get("/over"));
+        std::string received;
+        EXPECT_TRUE(connection.wait_closed(10s, &received)) << "from " << source;
+        EXPECT_EQ(status_of(received), 503) << "from " << source << ": " << received;
+        EXPECT_EQ(body_of(received), "Error: " + reason) << "from " << source;
+    };
+
+    std::vector<std::unique_ptr<RawConnection>> held;
+    held.push_back(open_served("127.0.0.2"));
+    held.push_back(open_served("127.0.0.2"));
+    expect_refused("127.0.0.2", "too many connections from your address");
+    held.push_back(open_served("127.0.0.3"));
+    held.push_back(open_served("127.0.0.4"));
+    expect_refused("127.0.0.5", "the server is busy, try again later");
+    ASSERT_TRUE(transport_->connections_become(4));
+
+    // A closed connection makes room again, for its address and in total.
+    held.erase(held.begin());
+    ASSERT_TRUE(transport_->connections_become(3));
+    held.push_back(open_served("127.0.0.2"));
+    for (auto &connection : held)
+        EXPECT_TRUE(connection->still_open());
+}
+
+TEST_F(TransportTest, OversizedAndMalformedRequestsAreRefused)
+{
+    HttpLimits limits = quick_limits();
+    limits.max_url_bytes = 600;
+    limits.max_header_bytes = 1024;
+    limits.max_body_bytes = 64;
+    start(limits);
+    std::string many_lines; // 101 short header lines, well within the byte limit
+    for (int i = 0; i <= 100; ++i)
+        many_lines += "a:\r\n";
+    const std::string many_arguments(2 * 256, '&'); // within the URL limit below
+    struct Case {
+        std::string name;
+        std::string request;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"long URL", get("/" + std::string(650, 'u')), 414, "Error: request too large"},
+        {"long header", get("/", "X-Big: " + std::string(2000, 'h') + "\r\n"), 431,
+         "Error: request too large"},
+        {"large body", "POST /p HTTP/1.1\r\nHost: t\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'b'),
+         413, "Error: request too large"},
+        {"many header lines", get("/", many_lines), 431, "Error: request too large"},
+        {"many arguments", get("/?" + many_arguments), 414, "Error: request too large"},
+        {"not HTTP", "HELLO THERE\r\n\r\n", 400, "Error: bad request"},
+        {"bad version", "GET / HTTP/9\r\n\r\n", 400, "Error: bad request"},
+    };
+    for (const Case &c : cases) {
+        RawConnection client(transport_->port());
+        client.send(c.request);
+        std::string received;
+        EXPECT_TRUE(client.wait_closed(10s, &received)) << c.name;
+        EXPECT_EQ(status_of(received), c.status) << c.name << ": " << received;
+        EXPECT_EQ(body_of(received), c.body) << c.name;
+        EXPECT_NE(received.find("\r\nConnection: close\r\n"), std::string::npos) << c.name;
+    }
+    // A URL just within the limit is served.
+    RawConnection client(transport_->port());
+    ASSERT_TRUE(client.send(get("/" + std::string(599, 'u'))));
+    EXPECT_EQ(status_of(client.read_answer()), 200);
+}
+
+TEST_F(TransportTest, StopFinishesAnswersInProgressAndClosesIdleConnections)
+{
+    HttpLimits limits = quick_limits();
+    limits.idle_timeout = 30s;
+    limits.header_timeout = 30s;
+    start(limits);
+    RawConnection idle(transport_->port());
+    ASSERT_TRUE(idle.send(get("/first")));
+    ASSERT_EQ(status_of(idle.read_answer()), 200);
+    RawConnection busy(transport_->port());
+    ASSERT_TRUE(busy.send(get("/slow")));
+    for (int i = 0; i < 1000 && transport_->slow_started == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(transport_->slow_started, 1); // the slow answer is under way
+    transport_->stop();                     // returns once every connection is done
+    std::string received;
+    EXPECT_TRUE(busy.wait_closed(5s, &received));
+    EXPECT_EQ(status_of(received), 200) << received;
+    EXPECT_EQ(body_of(received), "GET /slow from 127.0.0.1");
+    received.clear();
+    EXPECT_TRUE(idle.wait_closed(5s, &received));
+    EXPECT_EQ(received, "");
+}
+
+} // namespace
