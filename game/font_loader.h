@@ -10,6 +10,10 @@
 
 #include <allegro5/allegro_font.h>
 
+// The sheet is read into a memory bitmap without Allegro's own alpha
+// premultiplication, so that the key sees the pixels exactly as stored.
+#define QUIB_FONT_SHEET_FLAGS ((int)ALLEGRO_MEMORY_BITMAP | (int)ALLEGRO_NO_PREMULTIPLIED_ALPHA)
+
 ALLEGRO_FONT *
 load_font(const char *file_name); // colour-keyed bitmap font, characters 32-126; null on failure
 void quib_font_key_color(unsigned char *r, unsigned char *g, unsigned char *b,

@@ -268,7 +268,7 @@ bool r7f_can_grab_font(ALLEGRO_BITMAP *sheet)
            al_get_bitmap_height(sheet) >= MIN_FONT_SHEET_SIDE;
 }
 
-ALLEGRO_FONT *r7f_load_bitmap_font(const char *file_name)
+ALLEGRO_FONT *r7f_load_keyed_font(const char *file_name, int sheet_flags)
 {
     if (!file_name || !al_is_font_addon_initialized()) {
         return nullptr;
@@ -276,15 +276,22 @@ ALLEGRO_FONT *r7f_load_bitmap_font(const char *file_name)
     bitmap_ptr image;
     {
         saved_state state(ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+        al_set_new_bitmap_flags(sheet_flags);
         image.reset(al_load_bitmap(file_name));
         if (!r7f_can_grab_font(image.get())) {
             return nullptr;
         }
+        // A sheet that cannot be locked is used as loaded.
         r7f_key_font_bitmap(image.get());
     }
+    // The glyphs become bitmaps under the caller's own parameters.
     int range[2] = {BITMAP_FONT_FIRST, BITMAP_FONT_LAST};
     return al_grab_font_from_bitmap(image.get(), 1, range);
+}
+
+ALLEGRO_FONT *r7f_load_bitmap_font(const char *file_name)
+{
+    return r7f_load_keyed_font(file_name, ALLEGRO_MEMORY_BITMAP);
 }
 
 R7F_FONT *r7f_generate_font(const char *file_name, int size, int flags)

@@ -73,6 +73,9 @@ struct R7F_TEXT_LINE_DATA {
 bool r7f_can_grab_font(
     ALLEGRO_BITMAP
         *sheet); // sheet is large enough for al_grab_font_from_bitmap to scan (at least 2 x 2 pixels)
+ALLEGRO_FONT *r7f_load_keyed_font(
+    const char *file_name,
+    int sheet_flags); // colour-keyed font image read with these new-bitmap flags (ALLEGRO_MEMORY_BITMAP, plus ALLEGRO_NO_PREMULTIPLIED_ALPHA to key the pixels as stored), keyed, characters 32-126 grabbed under the caller's parameters; null on failure
 ALLEGRO_FONT *r7f_load_bitmap_font(
     const char *
         file_name); // colour-keyed font image (magenta clear, yellow separators, red = coverage) as an Allegro font of characters 32-126; null on failure
