@@ -45,11 +45,13 @@ char *r7f_package_name = nullptr;
 char *r7f_developer_name = nullptr;
 
 namespace {
-// True when an X display is named for this process.
-bool x_display_named()
+// True when Allegro is connected to an X server. Naming one is not enough:
+// when the server named by DISPLAY refuses or is gone, Allegro carries on
+// without one and reports no video adapter.
+bool x_display_connected()
 {
     const char *display = std::getenv("DISPLAY");
-    return display && display[0] != '\0';
+    return display && display[0] != '\0' && al_get_num_video_adapters() > 0;
 }
 
 constexpr const char *DEVELOPER_NAME = "r7-ox";
@@ -261,10 +263,10 @@ bool r7f_initialize(const char *name, int width, int height, double fps, R7F_PRO
         r7f_flags |= R7F_USE_JOYSTICK;
     }
     std::memset(r7f_touch, 0, sizeof(r7f_touch));
-    // Allegro's X11 touch driver dereferences the X display while installing
-    // and crashes the process when there is none; without one there is no
-    // touch input to have, so the facility is simply absent.
-    if ((flags & R7F_USE_TOUCH) && x_display_named() && al_install_touch_input()) {
+    // Allegro's X11 touch driver dereferences the X connection while
+    // installing and crashes the process when there is none; without one
+    // there is no touch input to have, so the facility is simply absent.
+    if ((flags & R7F_USE_TOUCH) && x_display_connected() && al_install_touch_input()) {
         r7f_flags |= R7F_USE_TOUCH;
     }
 

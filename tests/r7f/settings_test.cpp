@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -271,6 +272,24 @@ TEST_F(StartupTest, ExitSavesTheSettingsAndEndsTheLoop)
     std::string saved = read_file(config_dir + "/settings.ini");
     EXPECT_NE(saved.find("Player Name=Ann"), std::string::npos) << "other sections survive: " << saved;
     r7f_quit = false;
+}
+
+// A DISPLAY naming a server that is gone (a stale one in an ssh session, an
+// X server that refuses more clients) once crashed the start in Allegro's
+// touch driver. Allegro connects once per process, so this runs in a new one.
+TEST_F(StartupTest, AnUnreachableXServerLeavesTouchOutInsteadOfCrashing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *gone = ":9999";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X9999")) << "display " << gone << " exists here";
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", gone, 1);
+            bool started = r7f_initialize("R7F Settings Test", 640, 480, 60.0, nullptr, nullptr,
+                                          R7F_NO_DISPLAY | R7F_USE_TOUCH | R7F_USE_KEYBOARD, nullptr);
+            std::_Exit(started && !(r7f_flags & R7F_USE_TOUCH) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartupTest, UnreadableSettingsStartEmpty)
