@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/sound_loader.h"
 #include "r7f/r7f.h"
 #include "r7f/view.h"
 
@@ -53,22 +52,6 @@ float quib_title_logo_z = -640.0f;
 R7NET_LEADERBOARD *quib_leaderboard = nullptr;
 int quib_leaderboard_place = -1;
 char quib_leaderboard_server[QUIB_LEADERBOARD_URL_SIZE] = QUIB_LEADERBOARD_DEFAULT_SERVER;
-
-bool quib_play_sample(int sample)
-{
-    if (sample < 0 || sample >= QUIB_SAMPLES) {
-        return false;
-    }
-    quib_sample_requests[sample]++;
-    // The first sound waits for the start-up worker, if it is still decoding.
-    quib_finish_sound_loading();
-    // Allegro asserts on a null sample, and a sound file that failed to load
-    // must never end the game: such a sound is simply not heard.
-    if (!quib_sample[sample] || !al_is_audio_installed()) {
-        return false;
-    }
-    return al_play_sample(quib_sample[sample], 1.0f, 0.5f, 1.0f, ALLEGRO_PLAYMODE_ONCE, nullptr);
-}
 
 void quib_draw_text(const ALLEGRO_FONT *font, float x, float y, ALLEGRO_COLOR color, const char *text)
 {

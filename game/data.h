@@ -175,7 +175,7 @@ extern char quib_leaderboard_server[QUIB_LEADERBOARD_URL_SIZE]; // base address,
 
 // Shared helpers
 bool quib_play_sample(
-    int sample); // plays quib_sample[sample] once at gain 1, pan 0.5, speed 1; false when missing
+    int sample); // plays quib_sample[sample] once at gain 1, pan 0.5, speed 1; false when missing (sound_loader.cpp, which waits for the sounds first)
 void quib_draw_text(const ALLEGRO_FONT *font, float x, float y, ALLEGRO_COLOR color,
                     const char *text); // left-aligned
 void quib_draw_text_center(const ALLEGRO_FONT *font, float x, float y, ALLEGRO_COLOR color,

@@ -1,4 +1,5 @@
-// sound_loader.cpp - the worker that decodes the game's sounds during start-up.
+// sound_loader.cpp - the worker that decodes the game's sounds during start-up,
+// and playing them once they are in.
 #include "game/sound_loader.h"
 
 #include <thread>
@@ -81,4 +82,20 @@ void quib_finish_sound_loading(void)
 bool quib_sound_loading_pending(void)
 {
     return worker.joinable();
+}
+
+bool quib_play_sample(int sample)
+{
+    if (sample < 0 || sample >= QUIB_SAMPLES) {
+        return false;
+    }
+    quib_sample_requests[sample]++;
+    // The first sound waits for the start-up worker, if it is still decoding.
+    quib_finish_sound_loading();
+    // Allegro asserts on a null sample, and a sound file that failed to load
+    // must never end the game: such a sound is simply not heard.
+    if (!quib_sample[sample] || !al_is_audio_installed()) {
+        return false;
+    }
+    return al_play_sample(quib_sample[sample], 1.0f, 0.5f, 1.0f, ALLEGRO_PLAYMODE_ONCE, nullptr);
 }

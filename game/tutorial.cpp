@@ -34,6 +34,27 @@ constexpr const char *next_word = "PLAYS"; // follows the solved secret word
 constexpr int hint_message_delay = 30;
 
 // The last step: its procedure leaves the tutorial and no message follows it.
+// The message box, in the game's 640x480 space: centred on this point (a
+// little up and left of the screen's centre, which leaves room for its
+// shadow), one line every 20 pixels, text inset from the top-left corner with
+// a shadow 2 pixels further, and a blinking square in the bottom-right corner.
+constexpr int message_center_x = 312;
+constexpr int message_center_y = 232;
+constexpr int message_line_height = 20;
+constexpr int message_padding = 15; // added to the text's width and height
+constexpr float message_text_inset = 8.0f;
+constexpr float message_shadow_offset = 2.0f;
+constexpr float blink_square_far = 10.0f; // its corners from the box's bottom-right corner
+constexpr float blink_square_near = 4.0f;
+constexpr int blink_ticks = 10; // the square is shown and hidden for this many ticks each
+// Black at these opacities: the dimmed screen behind the box, the box's
+// fill and its frame.
+constexpr unsigned char screen_dim_alpha = 64;
+constexpr unsigned char message_fill_alpha = 128;
+constexpr unsigned char message_frame_alpha = 255;
+constexpr float screen_right = 639.0f;
+constexpr float screen_bottom = 479.0f;
+
 constexpr int last_step = 8;
 constexpr int finished_step = 9;
 
@@ -274,11 +295,11 @@ void quib_tutorial_center_message(void)
             w = width > w ? width : w;
         }
     }
-    const int h = 20 * (last_line + 1);
-    quib_tutorial_rtlx = 312 - w / 2;
-    quib_tutorial_rbrx = quib_tutorial_rtlx + w + 15;
-    quib_tutorial_rtly = 232 - h / 2;
-    quib_tutorial_rbry = quib_tutorial_rtly + h + 15;
+    const int h = message_line_height * (last_line + 1);
+    quib_tutorial_rtlx = message_center_x - w / 2;
+    quib_tutorial_rbrx = quib_tutorial_rtlx + w + message_padding;
+    quib_tutorial_rtly = message_center_y - h / 2;
+    quib_tutorial_rbry = quib_tutorial_rtly + h + message_padding;
 }
 
 void quib_tutorial_proc_step_0(void)
@@ -343,20 +364,23 @@ void quib_tutorial_render_message(void)
     const float t = static_cast<float>(quib_tutorial_rtly);
     const float r = static_cast<float>(quib_tutorial_rbrx);
     const float b = static_cast<float>(quib_tutorial_rbry);
-    al_draw_filled_rectangle(0, 0, 639, 479, al_map_rgba(0, 0, 0, 64));
-    al_draw_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, 255), 0);
-    al_draw_filled_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, 128));
+    al_draw_filled_rectangle(0, 0, screen_right, screen_bottom, al_map_rgba(0, 0, 0, screen_dim_alpha));
+    al_draw_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, message_frame_alpha), 0);
+    al_draw_filled_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, message_fill_alpha));
     const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT10];
     for (int i = 0; i < QUIB_TUTORIAL_MESSAGE_LINES; i++) {
         const char *line = quib_tutorial_message[i];
         if (line[0] == 0 || !font) {
             continue;
         }
-        const float dy = 20.0f * static_cast<float>(i);
-        quib_draw_text(font, l + 10, t + 10 + dy, quib_board_shadow_color(), line);
-        quib_draw_text(font, l + 8, t + 8 + dy, white(), line);
+        const float x = l + message_text_inset;
+        const float y = t + message_text_inset + static_cast<float>(message_line_height * i);
+        quib_draw_text(font, x + message_shadow_offset, y + message_shadow_offset, quib_board_shadow_color(),
+                       line);
+        quib_draw_text(font, x, y, white(), line);
     }
-    if ((quib_tutorial_ticker / 10) % 2 == 0) {
-        al_draw_filled_rectangle(r - 10, b - 10, r - 4, b - 4, white());
+    if ((quib_tutorial_ticker / blink_ticks) % 2 == 0) {
+        al_draw_filled_rectangle(r - blink_square_far, b - blink_square_far, r - blink_square_near,
+                                 b - blink_square_near, white());
     }
 }

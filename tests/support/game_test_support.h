@@ -97,7 +97,8 @@ class GameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(al_init()); }
 
-    // Table tests call SetUp and TearDown once per case; both may run twice.
+    // A fresh game for every test: the fixed word list, cleared input and
+    // records, and a game started with its entry open on the first row.
     void SetUp() override
     {
         quib_destroy_dictionary(dictionary_);
