@@ -145,6 +145,7 @@ class Session;
 struct HttpServer {
     HttpLimits limits;
     HttpHandler handler;
+    HttpQuickHandler quick; // may be empty
     HttpRefusalBody refusal_body;
 
     // Connection accounting and the live sessions, for the caps and for
@@ -317,7 +318,27 @@ private:
         http10_ = parser_->version == 10;
         head_ = parser_->method == http::verb::head;
         parser_.reset();
+        busy_ = true;
+        if (answer_quickly(*request))
+            return;
         dispatch(std::move(request));
+    }
+
+    // What needs no waiting is answered right here on the I/O thread.
+    bool answer_quickly(const HttpRequest &request)
+    {
+        if (!server_.quick)
+            return false;
+        HttpAnswer answer;
+        bool answered = false;
+        try {
+            answered = server_.quick(request, &answer);
+        } catch (...) {
+            answered = false; // the worker tries again, and answers 500 if it fails too
+        }
+        if (answered)
+            write(answer);
+        return answered;
     }
 
     // The handler may wait on the database: it runs on a worker, and the
@@ -325,7 +346,6 @@ private:
     // the I/O threads running until it has.
     void dispatch(std::shared_ptr<HttpRequest> request)
     {
-        busy_ = true;
         net::post(*server_.workers, [self = shared_from_this(), request = std::move(request),
                                      guard = net::make_work_guard(server_.io)]() mutable {
             auto answer = std::make_shared<HttpAnswer>();
@@ -565,7 +585,8 @@ Arguments parse_query_string(std::string_view query)
     return arguments;
 }
 
-HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body)
+HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
+                               HttpQuickHandler quick)
 {
     auto server = std::unique_ptr<HttpServer>(new (std::nothrow) HttpServer(limits));
     if (!server)
@@ -573,6 +594,7 @@ HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, Ht
     server->limits.io_threads = std::max(1, limits.io_threads);
     server->limits.workers = std::max(1, limits.workers);
     server->handler = std::move(handler);
+    server->quick = std::move(quick);
     server->refusal_body = std::move(refusal_body);
     server->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(server->limits.workers));
     return server.release();

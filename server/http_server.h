@@ -9,7 +9,12 @@
 // Threads: a few I/O threads wait on every connection at once, so an idle or
 // slow client costs memory but no thread. The handler runs on a separate pool
 // of `workers` threads, so database work never stalls the I/O threads; it may
-// be called from several workers at once and must not throw.
+// be called from several workers at once and must not throw. An optional
+// quick handler is offered each request first, on the I/O thread that read
+// it: it answers what needs no waiting (an answer kept in memory, a refusal)
+// and passes the rest on to the workers, saving two thread switches a
+// request. It must never block, may run on several I/O threads at once and
+// must not throw.
 //
 // Limits: every connection is bounded in header size (and 100 header lines),
 // URL size (and 256 query arguments), the time it may take to send its
@@ -70,15 +75,18 @@ struct HttpLimits {
 
 // The routes: called once per request on a worker thread.
 using HttpHandler = std::function<HttpAnswer(const HttpRequest &)>;
+// The quick routes: called on an I/O thread; true when *answer is the
+// answer, false to hand the request to the handler on a worker.
+using HttpQuickHandler = std::function<bool(const HttpRequest &, HttpAnswer *answer)>;
 // Builds the body of an answer the transport makes itself (a refusal).
 using HttpRefusalBody = std::function<std::string(std::string_view reason)>;
 
 struct HttpServer;
 
 // Life cycle
-HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler,
-                               HttpRefusalBody refusal_body); // null when memory runs out
-void destroy_http_server(HttpServer *server);                 // null is accepted
+HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
+                               HttpQuickHandler quick = nullptr); // null when memory runs out
+void destroy_http_server(HttpServer *server);                     // null is accepted
 
 // Serving
 bool http_server_bind(HttpServer *server, const std::string &host, int port, int *bound_port,

@@ -36,7 +36,8 @@ struct Store {
     int max_committing = 1; // batches that may be committed at once
 
     // The database's version (store_version), read on a connection of its
-    // own by one caller at a time for every caller waiting then.
+    // own: on PostgreSQL by one caller at a time for every caller waiting
+    // then, on SQLite by each caller in turn under the mutex.
     std::mutex version_mutex;
     std::condition_variable version_read;
     std::unique_ptr<Connection> version_connection; // used only by the caller reading
@@ -217,6 +218,14 @@ Store *open_store(const std::string &database, int connections, std::string *err
         return nullptr;
     store->idle.push_back(std::move(first));
     store->open = 1;
+    // SQLite's version is read on the I/O threads: its connection is opened
+    // here, so that they never wait for a file to be opened.
+    if (!store->postgres) {
+        store->version_connection = connect(*store, error);
+        if (!store->version_connection)
+            return nullptr;
+        store->version_connection_number = 1;
+    }
     return store.release();
 }
 
@@ -277,6 +286,15 @@ bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *ro
 
 bool store_version(Store *store, std::string *version, std::string *error)
 {
+    // SQLite's version is a pragma on a local file, a microsecond or two:
+    // sharing reads would cost more than it saves, and the callers include
+    // the transport's I/O threads, which must not wait for someone else's
+    // read. The connection was opened with the store, so nothing here waits
+    // on more than that one step (unless the connection broke).
+    if (!store->postgres) {
+        std::lock_guard lock(store->version_mutex);
+        return read_version(*store, version, error);
+    }
     // Many callers at once share one read, but each only takes a read that
     // began after it called: a commit acknowledged before the call is then
     // always in the version it gets.
@@ -306,6 +324,11 @@ bool store_version(Store *store, std::string *version, std::string *error)
     }
     *version = store->version_text;
     return true;
+}
+
+bool store_version_is_quick(const Store *store)
+{
+    return store != nullptr && !store->postgres;
 }
 
 bool store_list_boards(Store *store, std::vector<BoardSummary> *boards, bool *truncated, std::string *error)

@@ -460,6 +460,72 @@ TEST_P(ServerTest, IdleConnectionsDoNotHoldUpAQuery)
         EXPECT_TRUE(idle[i]->still_open()) << "connection " << i;
 }
 
+// Kept answers are looked up while other clients write, on SQLite right on
+// the I/O threads: each writer stores scores on its own board through one
+// connection and reads them back through another, and must see every score
+// it was told is stored; readers meanwhile keep asking for a board that
+// nobody writes to and must keep getting its one row.
+TEST_P(ServerTest, ConcurrentQueriesAndInsertsReadTheirWrites)
+{
+    start();
+    insert("still", "7", "quiet");
+    constexpr int kWriters = 3;
+    constexpr int kReaders = 2;
+    constexpr int kEach = 8;
+    std::atomic<int> writing{kWriters};
+    std::vector<std::string> failures(kWriters + kReaders);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kWriters; ++t) {
+        threads.emplace_back([&, t] {
+            httplib::Client writer("127.0.0.1", server_->port());
+            httplib::Client reader("127.0.0.1", server_->port());
+            writer.set_read_timeout(30);
+            reader.set_read_timeout(30);
+            const std::string mode = "writer" + std::to_string(t);
+            const std::string asked = with_query(kQuery, plus(board(mode), "limit", "100"));
+            for (int i = 0; i < kEach && failures[t].empty(); ++i) {
+                // Asked before and after: the first answer may be kept, and
+                // the one after the insert must not be that one.
+                reader.Get(asked.c_str());
+                const auto stored =
+                    writer.Get(with_query(kInsert, score_query("s" + std::to_string(i), "1", mode)).c_str());
+                if (!stored || stored->body != "ack") {
+                    failures[t] = "insert " + std::to_string(i) + " not acknowledged";
+                    break;
+                }
+                for (int again = 0; again < 2; ++again) {
+                    const auto result = reader.Get(asked.c_str());
+                    const Answer answer = result ? read_answer(result->body) : Answer{};
+                    if (answer.kind != Answer::table ||
+                        answer.entries.size() != static_cast<std::size_t>(i + 1))
+                        failures[t] = "after insert " + std::to_string(i) + " the board showed " +
+                                      (result ? result->body : std::string("no answer"));
+                }
+            }
+            --writing;
+        });
+    }
+    for (int r = 0; r < kReaders; ++r) {
+        threads.emplace_back([&, r] {
+            httplib::Client reader("127.0.0.1", server_->port());
+            reader.set_read_timeout(30);
+            const std::string asked = with_query(kQuery, board("quiet"));
+            while (writing > 0 && failures[kWriters + r].empty()) {
+                const auto result = reader.Get(asked.c_str());
+                const Answer answer = result ? read_answer(result->body) : Answer{};
+                if (answer.kind != Answer::table || answer.entries.size() != 1 ||
+                    answer.field(0, "name") != "still")
+                    failures[kWriters + r] = result ? result->body : std::string("no answer");
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < failures.size(); ++i)
+        EXPECT_EQ(failures[i], "") << (i < kWriters ? "writer " : "reader ") << i;
+    EXPECT_EQ(db_.rows().size(), static_cast<std::size_t>(1 + kWriters * kEach));
+}
+
 // Only a PostgreSQL server can drop the connections from outside.
 class ServerPostgresTest : public ServerTest {};
 

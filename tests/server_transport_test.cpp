@@ -36,7 +36,10 @@ std::string describe(const HttpRequest &req)
 }
 
 // The transport on a free loopback port, serving a handler that describes
-// each request; /slow takes a while to answer, /throw throws.
+// each request; /slow takes a while to answer, /throw throws, /hold waits
+// until released. The quick handler answers /quick... on the I/O thread
+// ("quick: " and the description) and throws for /quick-throw, which the
+// handler then answers.
 class Transport {
 public:
     explicit Transport(const HttpLimits &limits)
@@ -50,12 +53,25 @@ public:
                 }
                 if (req.path == "/throw")
                     throw std::runtime_error("handler failed");
+                if (req.path == "/hold") {
+                    ++held;
+                    for (int i = 0; i < 1000 && !release; ++i)
+                        std::this_thread::sleep_for(10ms);
+                }
                 HttpAnswer answer;
                 answer.headers.emplace_back("X-Test", "yes");
                 answer.body = describe(req);
                 return answer;
             },
-            [](std::string_view reason) { return "Error: " + std::string(reason); });
+            [](std::string_view reason) { return "Error: " + std::string(reason); },
+            [](const HttpRequest &req, HttpAnswer *answer) {
+                if (req.path == "/quick-throw")
+                    throw std::runtime_error("quick handler failed");
+                if (req.path.rfind("/quick", 0) != 0)
+                    return false;
+                answer->body = "quick: " + describe(req);
+                return true;
+            });
         if (server_ == nullptr || !leaderboard::http_server_bind(server_, "127.0.0.1", 0, &port_, &error_))
             return;
         thread_ = std::thread([this] { leaderboard::http_server_run(server_); });
@@ -77,6 +93,8 @@ public:
     int port() const { return port_; }
     const std::string &error() const { return error_; }
     std::atomic<int> slow_started{0}; // /slow requests that reached the handler
+    std::atomic<int> held{0};         // /hold requests that reached the handler
+    std::atomic<bool> release{false}; // lets /hold requests be answered
     // Waits (bounded) until the server counts this many connections.
     bool connections_become(std::size_t count)
     {
@@ -187,6 +205,36 @@ TEST_F(TransportTest, RequestsReachTheHandlerAndAnswersComeBack)
     EXPECT_TRUE(old.wait_closed(5s, &rest));
     EXPECT_EQ(status_of(rest), 200) << rest;
     EXPECT_NE(rest.find("\r\nConnection: close\r\n"), std::string::npos) << rest;
+}
+
+// What the quick handler answers comes straight from the I/O thread, even
+// while every worker is busy; what it declines or fails on goes to a worker.
+TEST_F(TransportTest, QuickAnswersDoNotWaitForTheWorkers)
+{
+    HttpLimits limits = quick_limits();
+    limits.workers = 1;
+    start(limits);
+    RawConnection holding(transport_->port());
+    ASSERT_TRUE(holding.send(get("/hold")));
+    for (int i = 0; i < 1000 && transport_->held == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(transport_->held, 1); // the only worker is taken
+
+    RawConnection client(transport_->port());
+    ASSERT_TRUE(client.send(get("/quick?a=1") + get("/quick2")));
+    EXPECT_EQ(body_of(client.read_answer()), "quick: GET /quick from 127.0.0.1 [a]=[1]");
+    EXPECT_EQ(body_of(client.read_answer()), "quick: GET /quick2 from 127.0.0.1");
+    ASSERT_TRUE(client.send("HEAD /quick HTTP/1.1\r\nHost: test\r\n\r\n"));
+    const std::string head = client.read_answer(10s, true);
+    EXPECT_EQ(status_of(head), 200) << head;
+    EXPECT_EQ(body_of(head), "");
+    EXPECT_EQ(transport_->held, 1); // still held: none of these went to it
+
+    transport_->release = true;
+    EXPECT_EQ(body_of(holding.read_answer()), "GET /hold from 127.0.0.1");
+    ASSERT_TRUE(client.send(get("/quick-throw") + get("/declined")));
+    EXPECT_EQ(body_of(client.read_answer()), "GET /quick-throw from 127.0.0.1");
+    EXPECT_EQ(body_of(client.read_answer()), "GET /declined from 127.0.0.1");
 }
 
 TEST_F(TransportTest, ManyIdleConnectionsDoNotDelayOthers)
