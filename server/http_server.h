@@ -7,7 +7,8 @@
 // any thread. destroy_http_server accepts null.
 //
 // Threads: a few I/O threads wait on every connection at once, so an idle or
-// slow client costs memory but no thread. The handler runs on a separate pool
+// slow client costs memory but no thread; each connection stays with one I/O
+// thread, which alone runs its events. The handler runs on a separate pool
 // of `workers` threads, so database work never stalls the I/O threads; it may
 // be called from several workers at once and must not throw. An optional
 // quick handler is offered each request first, on the I/O thread that read
