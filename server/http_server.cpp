@@ -340,26 +340,50 @@ private:
         head_ = parser_->method == http::verb::head;
         parser_.reset();
         busy_ = true;
-        if (answer_quickly(*request))
-            return;
-        dispatch(std::move(request));
+        if (server_.quick)
+            answer_quickly(std::move(request));
+        else
+            dispatch(std::move(request));
     }
 
-    // What needs no waiting is answered right here on the I/O thread.
-    bool answer_quickly(const HttpRequest &request)
+    // A request the quick routes took, until they answer it or hand it on.
+    // The work guard keeps the I/O threads running meanwhile; it is declared
+    // first so that it goes last, after the session, when the reply is
+    // dropped on another thread.
+    struct QuickTurn {
+        QuickTurn(const net::any_io_executor &executor, std::shared_ptr<Session> s,
+                  std::shared_ptr<HttpRequest> r)
+            : guard(executor), session(std::move(s)), request(std::move(r))
+        {}
+        net::executor_work_guard<net::any_io_executor> guard;
+        std::shared_ptr<Session> session;
+        std::shared_ptr<HttpRequest> request;
+        std::atomic<bool> replied{false};
+    };
+
+    // What needs no waiting is answered right here on the I/O thread; what
+    // the quick routes answer later comes back to this connection's thread.
+    void answer_quickly(std::shared_ptr<HttpRequest> request)
     {
-        if (!server_.quick)
-            return false;
-        HttpAnswer answer;
-        bool answered = false;
+        auto turn =
+            std::make_shared<QuickTurn>(socket_.get_executor(), shared_from_this(), std::move(request));
+        HttpReply reply = [turn](std::optional<HttpAnswer> answer) {
+            if (turn->replied.exchange(true))
+                return;
+            net::dispatch(
+                turn->session->socket_.get_executor(),
+                [session = turn->session, request = turn->request, answer = std::move(answer)]() mutable {
+                    if (answer)
+                        session->write(*answer);
+                    else
+                        session->dispatch(std::move(request)); // a worker answers 500 if it fails too
+                });
+        };
         try {
-            answered = server_.quick(request, &answer);
+            server_.quick(turn->request, reply);
         } catch (...) {
-            answered = false; // the worker tries again, and answers 500 if it fails too
+            reply(std::nullopt);
         }
-        if (answered)
-            write(answer);
-        return answered;
     }
 
     // The handler may wait on the database: it runs on a worker, and the

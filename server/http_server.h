@@ -14,8 +14,9 @@
 // quick handler is offered each request first, on the I/O thread that read
 // it: it answers what needs no waiting (an answer kept in memory, a refusal)
 // and passes the rest on to the workers, saving two thread switches a
-// request. It must never block, may run on several I/O threads at once and
-// must not throw.
+// request; it may also answer later from another thread, once something it
+// asked for without waiting comes in. It must never block, may run on several
+// I/O threads at once and must not throw.
 //
 // Limits: every connection is bounded in header size (and 100 header lines),
 // URL size (and 256 query arguments), the time it may take to send its
@@ -29,6 +30,8 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,9 +79,13 @@ struct HttpLimits {
 
 // The routes: called once per request on a worker thread.
 using HttpHandler = std::function<HttpAnswer(const HttpRequest &)>;
-// The quick routes: called on an I/O thread; true when *answer is the
-// answer, false to hand the request to the handler on a worker.
-using HttpQuickHandler = std::function<bool(const HttpRequest &, HttpAnswer *answer)>;
+// Finishes a request taken by the quick routes: with its answer, or with none
+// to hand it to the handler on a worker. Called once, now or later, from any
+// thread.
+using HttpReply = std::function<void(std::optional<HttpAnswer> answer)>;
+// The quick routes: called on an I/O thread, and must call reply.
+using HttpQuickHandler =
+    std::function<void(const std::shared_ptr<const HttpRequest> &request, HttpReply reply)>;
 // Builds the body of an answer the transport makes itself (a refusal).
 using HttpRefusalBody = std::function<std::string(std::string_view reason)>;
 

@@ -32,7 +32,8 @@ constexpr std::size_t kMaxAddress = 64;
 
 // Where a request is being served. The transport's I/O thread offers it
 // first and takes only an answer that needs no waiting (a kept answer whose
-// version is read locally, a refusal); a worker serves everything.
+// version is read locally, a refusal; look_up_later below waits for a
+// version read without blocking); a worker serves everything.
 enum class Pass { quick, full };
 
 const std::regex &web_paths()
@@ -218,6 +219,11 @@ void log_request(const Service &service, const HttpRequest &req, const HttpAnswe
     log_line(LogLevel::info, line);
 }
 
+double elapsed_ms(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The request's answer, logged; none when the quick pass leaves it to a
 // worker (which then logs it).
 std::optional<HttpAnswer> serve(Service &service, const HttpRequest &req, Pass pass)
@@ -226,11 +232,43 @@ std::optional<HttpAnswer> serve(Service &service, const HttpRequest &req, Pass p
     std::string note; // for the log only: why a request was refused, or that its answer was reused
     std::optional<HttpAnswer> res = route(service, req, &note, pass);
     if (res && log_enabled(LogLevel::info))
-        log_request(
-            service, req, *res,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-            note);
+        log_request(service, req, *res, elapsed_ms(start), note);
     return res;
+}
+
+// Where the version is a round trip (PostgreSQL), a query is looked up in the
+// kept answers once the store's shared version read comes in, without a
+// worker waiting for it; only a miss goes on to a worker, which asks the
+// database.
+bool look_up_later(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
+{
+    if (!service.answers || store_version_is_quick(service.store) || req->path != kQueryPath ||
+        (req->method != "GET" && req->method != "HEAD"))
+        return false;
+    QueryRequest request;
+    std::string reason;
+    if (!parse_query_request(req->arguments, service.config.limits, &request, &reason))
+        return false; // refused in the quick pass
+    const auto start = std::chrono::steady_clock::now();
+    return store_version_later(service.store, [&service, req, reply, start, key = answer_cache_key(request)](
+                                                  bool ok, const std::string &version) {
+        const std::shared_ptr<const std::string> kept =
+            ok ? answer_cache_find(service.answers.get(), key, version) : nullptr;
+        if (!kept) {
+            reply(std::nullopt);
+            return;
+        }
+        HttpAnswer res = answer(200, *kept);
+        if (log_enabled(LogLevel::info))
+            log_request(service, *req, res, elapsed_ms(start), "from cache");
+        reply(std::move(res));
+    });
+}
+
+void serve_quickly(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
+{
+    if (!look_up_later(service, req, reply))
+        reply(serve(service, *req, Pass::quick));
 }
 
 } // namespace
@@ -263,11 +301,8 @@ Service *create_service(Store *store, const ServiceConfig &config)
     service->http.reset(create_http_server(
         limits, [s](const HttpRequest &req) { return *serve(*s, req, Pass::full); },
         [](std::string_view reason) { return format_error(reason); },
-        [s](const HttpRequest &req, HttpAnswer *answer) {
-            std::optional<HttpAnswer> res = serve(*s, req, Pass::quick);
-            if (res)
-                *answer = std::move(*res);
-            return res.has_value();
+        [s](const std::shared_ptr<const HttpRequest> &req, HttpReply reply) {
+            serve_quickly(*s, req, reply);
         }));
     if (!service->http)
         return nullptr;

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,13 @@ bool store_version(Store *store, std::string *version, std::string *error);
 // True when store_version never waits on the network or on another caller's
 // read (SQLite): it may then be called where blocking is not allowed.
 bool store_version_is_quick(const Store *store);
+// Where store_version is not quick (PostgreSQL): asks for the version without
+// waiting and returns at once; done(ok, version or error) is called once, on
+// the store's own version thread, with a read that began after this call, and
+// shared by every caller waiting then. done must neither block long nor
+// throw. False (done never called) when the store reads quickly instead.
+using VersionDone = std::function<void(bool ok, const std::string &version)>;
+bool store_version_later(Store *store, VersionDone done);
 
 // The web pages and the API
 bool store_list_boards(Store *store, std::vector<BoardSummary> *boards, bool *truncated,
