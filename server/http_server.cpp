@@ -145,6 +145,7 @@ class Session;
 struct HttpServer {
     HttpLimits limits;
     HttpHandler handler;
+    HttpQuickHandler quick; // may be empty
     HttpRefusalBody refusal_body;
 
     // Connection accounting and the live sessions, for the caps and for
@@ -156,20 +157,41 @@ struct HttpServer {
     std::unordered_map<std::string, std::size_t> per_client;
     std::unordered_map<Session *, std::weak_ptr<Session>> sessions;
 
-    net::io_context io;
-    // Accepting, pausing and closing the listening socket all run on one
-    // strand, since several I/O threads run the context.
-    tcp::acceptor acceptor{net::make_strand(io)};
-    net::steady_timer accept_pause{acceptor.get_executor()};
+    // One context per I/O thread, each run by that thread alone, and each
+    // connection served by one of them from start to end: like a server of
+    // one process per core, no two threads contend for a connection's
+    // events, and none is woken for another's work. The first one also
+    // accepts (accepted sockets are made on the others' contexts, so its
+    // pending accept may hold one of theirs: they are declared first, to go
+    // last).
+    std::vector<std::unique_ptr<net::io_context>> other_io;
+    net::io_context io{1};
+    std::size_t next_io = 0; // where the next connection goes; the acceptor's thread only
+    // Keeps the contexts running while they have no connection, until stopping.
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> running;
+    tcp::acceptor acceptor{io};
+    net::steady_timer accept_pause{io};
     std::atomic<bool> stopping{false};
     std::unique_ptr<net::thread_pool> workers;
 
-    explicit HttpServer(const HttpLimits &l) : limits(l), io(std::max(1, l.io_threads)) {}
+    explicit HttpServer(const HttpLimits &l) : limits(l)
+    {
+        for (int i = 1; i < l.io_threads; ++i)
+            other_io.push_back(std::make_unique<net::io_context>(1));
+    }
+
+    // The context of the next connection, in turn.
+    net::io_context &pick_io()
+    {
+        const std::size_t pick = next_io++ % (other_io.size() + 1);
+        return pick == 0 ? io : *other_io[pick - 1];
+    }
 };
 
 // One connection: waits for a request, reads it under the header time-out,
 // hands it to a worker, writes the answer, and waits again. Everything here
-// runs on the connection's strand, so it needs no lock of its own.
+// runs on the one thread of the connection's context, so it needs no lock of
+// its own.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HttpServer &server, tcp::socket socket, std::string client, bool refused, bool counted_for_client)
@@ -317,17 +339,60 @@ private:
         http10_ = parser_->version == 10;
         head_ = parser_->method == http::verb::head;
         parser_.reset();
-        dispatch(std::move(request));
+        busy_ = true;
+        if (server_.quick)
+            answer_quickly(std::move(request));
+        else
+            dispatch(std::move(request));
+    }
+
+    // A request the quick routes took, until they answer it or hand it on.
+    // The work guard keeps the I/O threads running meanwhile; it is declared
+    // first so that it goes last, after the session, when the reply is
+    // dropped on another thread.
+    struct QuickTurn {
+        QuickTurn(const net::any_io_executor &executor, std::shared_ptr<Session> s,
+                  std::shared_ptr<HttpRequest> r)
+            : guard(executor), session(std::move(s)), request(std::move(r))
+        {}
+        net::executor_work_guard<net::any_io_executor> guard;
+        std::shared_ptr<Session> session;
+        std::shared_ptr<HttpRequest> request;
+        std::atomic<bool> replied{false};
+    };
+
+    // What needs no waiting is answered right here on the I/O thread; what
+    // the quick routes answer later comes back to this connection's thread.
+    void answer_quickly(std::shared_ptr<HttpRequest> request)
+    {
+        auto turn =
+            std::make_shared<QuickTurn>(socket_.get_executor(), shared_from_this(), std::move(request));
+        HttpReply reply = [turn](std::optional<HttpAnswer> answer) {
+            if (turn->replied.exchange(true))
+                return;
+            net::dispatch(
+                turn->session->socket_.get_executor(),
+                [session = turn->session, request = turn->request, answer = std::move(answer)]() mutable {
+                    if (answer)
+                        session->write(*answer);
+                    else
+                        session->dispatch(std::move(request)); // a worker answers 500 if it fails too
+                });
+        };
+        try {
+            server_.quick(turn->request, reply);
+        } catch (...) {
+            reply(std::nullopt);
+        }
     }
 
     // The handler may wait on the database: it runs on a worker, and the
-    // answer comes back to this connection's strand. The work guard keeps
+    // answer comes back to this connection's context. The work guard keeps
     // the I/O threads running until it has.
     void dispatch(std::shared_ptr<HttpRequest> request)
     {
-        busy_ = true;
         net::post(*server_.workers, [self = shared_from_this(), request = std::move(request),
-                                     guard = net::make_work_guard(server_.io)]() mutable {
+                                     guard = net::make_work_guard(socket_.get_executor())]() mutable {
             auto answer = std::make_shared<HttpAnswer>();
             try {
                 *answer = self->server_.handler(*request);
@@ -479,7 +544,7 @@ void admit(HttpServer &server, tcp::socket socket)
 void accept_next(HttpServer &server)
 {
     server.acceptor.async_accept(
-        net::make_strand(server.io), [&server](const beast::error_code &ec, tcp::socket socket) {
+        server.pick_io(), [&server](const beast::error_code &ec, tcp::socket socket) {
             if (ec == net::error::operation_aborted || server.stopping || !server.acceptor.is_open())
                 return;
             if (ec) {
@@ -500,7 +565,7 @@ void accept_next(HttpServer &server)
         });
 }
 
-// Runs on the acceptor's strand: no new connections, idle ones close, answers in
+// Runs on the acceptor's thread: no new connections, idle ones close, answers in
 // progress are finished.
 void stop_serving(HttpServer &server)
 {
@@ -516,6 +581,8 @@ void stop_serving(HttpServer &server)
     }
     for (auto &session : live)
         session->request_stop();
+    // Each context now returns once its last connection is done.
+    server.running.clear();
 }
 
 } // namespace
@@ -565,7 +632,8 @@ Arguments parse_query_string(std::string_view query)
     return arguments;
 }
 
-HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body)
+HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
+                               HttpQuickHandler quick)
 {
     auto server = std::unique_ptr<HttpServer>(new (std::nothrow) HttpServer(limits));
     if (!server)
@@ -573,6 +641,7 @@ HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, Ht
     server->limits.io_threads = std::max(1, limits.io_threads);
     server->limits.workers = std::max(1, limits.workers);
     server->handler = std::move(handler);
+    server->quick = std::move(quick);
     server->refusal_body = std::move(refusal_body);
     server->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(server->limits.workers));
     return server.release();
@@ -629,9 +698,11 @@ bool http_server_run(HttpServer *server)
         if (!server->stopping)
             accept_next(*server);
     });
+    for (auto &context : server->other_io)
+        server->running.push_back(net::make_work_guard(*context));
     std::vector<std::thread> extra;
-    for (int i = 1; i < server->limits.io_threads; ++i)
-        extra.emplace_back([server] { server->io.run(); });
+    for (auto &context : server->other_io)
+        extra.emplace_back([&context] { context->run(); });
     server->io.run();
     for (std::thread &thread : extra)
         thread.join();

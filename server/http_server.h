@@ -7,9 +7,16 @@
 // any thread. destroy_http_server accepts null.
 //
 // Threads: a few I/O threads wait on every connection at once, so an idle or
-// slow client costs memory but no thread. The handler runs on a separate pool
+// slow client costs memory but no thread; each connection stays with one I/O
+// thread, which alone runs its events. The handler runs on a separate pool
 // of `workers` threads, so database work never stalls the I/O threads; it may
-// be called from several workers at once and must not throw.
+// be called from several workers at once and must not throw. An optional
+// quick handler is offered each request first, on the I/O thread that read
+// it: it answers what needs no waiting (an answer kept in memory, a refusal)
+// and passes the rest on to the workers, saving two thread switches a
+// request; it may also answer later from another thread, once something it
+// asked for without waiting comes in. It must never block, may run on several
+// I/O threads at once and must not throw.
 //
 // Limits: every connection is bounded in header size (and 100 header lines),
 // URL size (and 256 query arguments), the time it may take to send its
@@ -23,6 +30,8 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,15 +79,22 @@ struct HttpLimits {
 
 // The routes: called once per request on a worker thread.
 using HttpHandler = std::function<HttpAnswer(const HttpRequest &)>;
+// Finishes a request taken by the quick routes: with its answer, or with none
+// to hand it to the handler on a worker. Called once, now or later, from any
+// thread.
+using HttpReply = std::function<void(std::optional<HttpAnswer> answer)>;
+// The quick routes: called on an I/O thread, and must call reply.
+using HttpQuickHandler =
+    std::function<void(const std::shared_ptr<const HttpRequest> &request, HttpReply reply)>;
 // Builds the body of an answer the transport makes itself (a refusal).
 using HttpRefusalBody = std::function<std::string(std::string_view reason)>;
 
 struct HttpServer;
 
 // Life cycle
-HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler,
-                               HttpRefusalBody refusal_body); // null when memory runs out
-void destroy_http_server(HttpServer *server);                 // null is accepted
+HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
+                               HttpQuickHandler quick = nullptr); // null when memory runs out
+void destroy_http_server(HttpServer *server);                     // null is accepted
 
 // Serving
 bool http_server_bind(HttpServer *server, const std::string &host, int port, int *bound_port,

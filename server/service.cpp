@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <regex>
 
 #include "server/answer_cache.h"
@@ -28,6 +29,12 @@ constexpr const char *kQueryPath = "/r7net2/leaderboards/query.php";
 constexpr const char *kInsertPath = "/r7net2/leaderboards/insert.php";
 constexpr const char *kHealthPath = "/health";
 constexpr std::size_t kMaxAddress = 64;
+
+// Where a request is being served. The transport's I/O thread offers it
+// first and takes only an answer that needs no waiting (a kept answer whose
+// version is read locally, a refusal; look_up_later below waits for a
+// version read without blocking); a worker serves everything.
+enum class Pass { quick, full };
 
 const std::regex &web_paths()
 {
@@ -63,12 +70,16 @@ std::string client_address(const Service &service, const HttpRequest &req)
     return req.client;
 }
 
-HttpAnswer handle_query(Service &service, const HttpRequest &req, std::string *note)
+std::optional<HttpAnswer> handle_query(Service &service, const HttpRequest &req, std::string *note, Pass pass)
 {
     QueryRequest request;
     std::string reason;
     if (!parse_query_request(req.arguments, service.config.limits, &request, &reason))
         return refuse(400, reason, note);
+    // Reading the version is a network round trip on PostgreSQL: there even
+    // a kept answer is looked up on a worker.
+    if (pass == Pass::quick && (!service.answers || !store_version_is_quick(service.store)))
+        return std::nullopt;
     // The version is read before the rows: rows committed in between only
     // make the kept answer stale sooner. Without a version the query simply
     // goes to the database.
@@ -85,6 +96,8 @@ HttpAnswer handle_query(Service &service, const HttpRequest &req, std::string *n
             return answer(200, *kept);
         }
     }
+    if (pass == Pass::quick)
+        return std::nullopt; // the database is asked on a worker
     std::vector<Row> rows;
     if (!store_query(service.store, request, &rows, &error)) {
         log_line(LogLevel::error, "query failed: " + error);
@@ -161,15 +174,19 @@ HttpAnswer serve_web(Service &service, const HttpRequest &req, std::string *note
 }
 
 // Every route answers GET, and HEAD with the same headers and no body,
-// except where a HEAD would change something.
-HttpAnswer route(Service &service, const HttpRequest &req, std::string *note)
+// except where a HEAD would change something. In the quick pass a route that
+// would wait on the database answers nothing.
+std::optional<HttpAnswer> route(Service &service, const HttpRequest &req, std::string *note, Pass pass)
 {
     const bool is_query = req.path == kQueryPath;
     const bool is_insert = req.path == kInsertPath;
     const bool is_health = req.path == kHealthPath;
     if (!is_query && !is_insert && !is_health) {
-        if (std::regex_match(req.path, web_paths()))
+        if (std::regex_match(req.path, web_paths())) {
+            if (pass == Pass::quick)
+                return std::nullopt;
             return serve_web(service, req, note);
+        }
         return refuse(404, "not found", note);
     }
     // A HEAD must never store a score: clients and proxies treat it as a
@@ -181,7 +198,9 @@ HttpAnswer route(Service &service, const HttpRequest &req, std::string *note)
         return res;
     }
     if (is_query)
-        return handle_query(service, req, note);
+        return handle_query(service, req, note, pass);
+    if (pass == Pass::quick)
+        return std::nullopt;
     if (is_insert)
         return handle_insert(service, req, note);
     return handle_health(service, note);
@@ -200,17 +219,56 @@ void log_request(const Service &service, const HttpRequest &req, const HttpAnswe
     log_line(LogLevel::info, line);
 }
 
-HttpAnswer serve(Service &service, const HttpRequest &req)
+double elapsed_ms(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The request's answer, logged; none when the quick pass leaves it to a
+// worker (which then logs it).
+std::optional<HttpAnswer> serve(Service &service, const HttpRequest &req, Pass pass)
 {
     const auto start = std::chrono::steady_clock::now();
     std::string note; // for the log only: why a request was refused, or that its answer was reused
-    HttpAnswer res = route(service, req, &note);
-    if (log_enabled(LogLevel::info))
-        log_request(
-            service, req, res,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-            note);
+    std::optional<HttpAnswer> res = route(service, req, &note, pass);
+    if (res && log_enabled(LogLevel::info))
+        log_request(service, req, *res, elapsed_ms(start), note);
     return res;
+}
+
+// Where the version is a round trip (PostgreSQL), a query is looked up in the
+// kept answers once the store's shared version read comes in, without a
+// worker waiting for it; only a miss goes on to a worker, which asks the
+// database.
+bool look_up_later(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
+{
+    if (!service.answers || store_version_is_quick(service.store) || req->path != kQueryPath ||
+        (req->method != "GET" && req->method != "HEAD"))
+        return false;
+    QueryRequest request;
+    std::string reason;
+    if (!parse_query_request(req->arguments, service.config.limits, &request, &reason))
+        return false; // refused in the quick pass
+    const auto start = std::chrono::steady_clock::now();
+    return store_version_later(service.store, [&service, req, reply, start, key = answer_cache_key(request)](
+                                                  bool ok, const std::string &version) {
+        const std::shared_ptr<const std::string> kept =
+            ok ? answer_cache_find(service.answers.get(), key, version) : nullptr;
+        if (!kept) {
+            reply(std::nullopt);
+            return;
+        }
+        HttpAnswer res = answer(200, *kept);
+        if (log_enabled(LogLevel::info))
+            log_request(service, *req, res, elapsed_ms(start), "from cache");
+        reply(std::move(res));
+    });
+}
+
+void serve_quickly(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
+{
+    if (!look_up_later(service, req, reply))
+        reply(serve(service, *req, Pass::quick));
 }
 
 } // namespace
@@ -241,8 +299,11 @@ Service *create_service(Store *store, const ServiceConfig &config)
         limits.max_client_connections = 0;
     Service *s = service.get();
     service->http.reset(create_http_server(
-        limits, [s](const HttpRequest &req) { return serve(*s, req); },
-        [](std::string_view reason) { return format_error(reason); }));
+        limits, [s](const HttpRequest &req) { return *serve(*s, req, Pass::full); },
+        [](std::string_view reason) { return format_error(reason); },
+        [s](const std::shared_ptr<const HttpRequest> &req, HttpReply reply) {
+            serve_quickly(*s, req, reply);
+        }));
     if (!service->http)
         return nullptr;
     return service.release();

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "server/store_backend.h"
 
@@ -36,7 +37,8 @@ struct Store {
     int max_committing = 1; // batches that may be committed at once
 
     // The database's version (store_version), read on a connection of its
-    // own by one caller at a time for every caller waiting then.
+    // own: on PostgreSQL by one caller at a time for every caller waiting
+    // then, on SQLite by each caller in turn under the mutex.
     std::mutex version_mutex;
     std::condition_variable version_read;
     std::unique_ptr<Connection> version_connection; // used only by the caller reading
@@ -46,6 +48,11 @@ struct Store {
     bool version_reading = false;
     bool version_ok = false;
     std::string version_text; // of the last read, or why it failed
+    // Callers of store_version_later, served by the version thread (started
+    // on first use) in the same turns as store_version's callers.
+    std::vector<VersionDone> version_waiters;
+    std::thread version_thread;
+    bool version_closing = false;
 };
 
 namespace {
@@ -190,6 +197,56 @@ bool read_version(Store &store, std::string *version, std::string *error)
     return false;
 }
 
+// Takes the next turn at the version connection (as store_version does),
+// reads, and publishes the outcome. Called with the lock held; the read
+// itself runs without it. The waiters moved out are those that asked before
+// the read began.
+void take_version_turn(Store &store, std::unique_lock<std::mutex> &lock, std::vector<VersionDone> *waiters)
+{
+    store.version_reading = true;
+    const std::uint64_t number = ++store.version_reads_started;
+    if (waiters != nullptr)
+        waiters->swap(store.version_waiters);
+    lock.unlock();
+    std::string text;
+    std::string failure;
+    const bool ok = read_version(store, &text, &failure);
+    lock.lock();
+    store.version_reading = false;
+    store.version_reads_finished = number;
+    store.version_ok = ok;
+    store.version_text = ok ? std::move(text) : std::move(failure);
+    store.version_read.notify_all();
+}
+
+// The version thread: one read for every store_version_later caller waiting,
+// each told the outcome once it is in, until the store closes.
+void serve_version_waiters(Store &store)
+{
+    std::unique_lock lock(store.version_mutex);
+    for (;;) {
+        store.version_read.wait(lock, [&] {
+            return store.version_closing || (!store.version_waiters.empty() && !store.version_reading);
+        });
+        if (store.version_closing)
+            break;
+        std::vector<VersionDone> waiters;
+        take_version_turn(store, lock, &waiters);
+        const bool ok = store.version_ok;
+        const std::string text = store.version_text;
+        lock.unlock();
+        for (VersionDone &done : waiters)
+            done(ok, text);
+        waiters.clear(); // before the lock: a waiter may hold up a server's shutdown
+        lock.lock();
+    }
+    std::vector<VersionDone> left;
+    left.swap(store.version_waiters);
+    lock.unlock();
+    for (VersionDone &done : left)
+        done(false, "the store is closing");
+}
+
 } // namespace
 
 Store *open_store(const std::string &database, int connections, std::string *error)
@@ -217,11 +274,27 @@ Store *open_store(const std::string &database, int connections, std::string *err
         return nullptr;
     store->idle.push_back(std::move(first));
     store->open = 1;
+    // SQLite's version is read on the I/O threads: its connection is opened
+    // here, so that they never wait for a file to be opened.
+    if (!store->postgres) {
+        store->version_connection = connect(*store, error);
+        if (!store->version_connection)
+            return nullptr;
+        store->version_connection_number = 1;
+    }
     return store.release();
 }
 
 void close_store(Store *store)
 {
+    if (store != nullptr && store->version_thread.joinable()) {
+        {
+            std::lock_guard lock(store->version_mutex);
+            store->version_closing = true;
+            store->version_read.notify_all();
+        }
+        store->version_thread.join();
+    }
     delete store;
 }
 
@@ -277,6 +350,15 @@ bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *ro
 
 bool store_version(Store *store, std::string *version, std::string *error)
 {
+    // SQLite's version is a pragma on a local file, a microsecond or two:
+    // sharing reads would cost more than it saves, and the callers include
+    // the transport's I/O threads, which must not wait for someone else's
+    // read. The connection was opened with the store, so nothing here waits
+    // on more than that one step (unless the connection broke).
+    if (!store->postgres) {
+        std::lock_guard lock(store->version_mutex);
+        return read_version(*store, version, error);
+    }
     // Many callers at once share one read, but each only takes a read that
     // began after it called: a commit acknowledged before the call is then
     // always in the version it gets.
@@ -287,24 +369,34 @@ bool store_version(Store *store, std::string *version, std::string *error)
             store->version_read.wait(lock);
             continue;
         }
-        store->version_reading = true;
-        const std::uint64_t number = ++store->version_reads_started;
-        lock.unlock();
-        std::string text;
-        std::string failure;
-        const bool ok = read_version(*store, &text, &failure);
-        lock.lock();
-        store->version_reading = false;
-        store->version_reads_finished = number;
-        store->version_ok = ok;
-        store->version_text = ok ? std::move(text) : std::move(failure);
-        store->version_read.notify_all();
+        take_version_turn(*store, lock, nullptr);
     }
     if (!store->version_ok) {
         *error = store->version_text;
         return false;
     }
     *version = store->version_text;
+    return true;
+}
+
+bool store_version_is_quick(const Store *store)
+{
+    return store != nullptr && !store->postgres;
+}
+
+bool store_version_later(Store *store, VersionDone done)
+{
+    if (store_version_is_quick(store))
+        return false;
+    std::lock_guard lock(store->version_mutex);
+    try {
+        if (!store->version_thread.joinable())
+            store->version_thread = std::thread(serve_version_waiters, std::ref(*store));
+        store->version_waiters.push_back(std::move(done));
+    } catch (const std::exception &) {
+        return false; // no thread or no memory: the caller reads the slow way
+    }
+    store->version_read.notify_all();
     return true;
 }
 

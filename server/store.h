@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,19 @@ bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *ro
 // A text that changes whenever anything is committed to the database, by this
 // process or another: if two calls give equal texts, nothing was committed
 // between them. A call reads it afresh (after every commit acknowledged
-// before the call); callers at the same moment share one read.
+// before the call). On PostgreSQL callers at the same moment share one read,
+// a round trip; on SQLite each call is a quick local read under a lock.
 bool store_version(Store *store, std::string *version, std::string *error);
+// True when store_version never waits on the network or on another caller's
+// read (SQLite): it may then be called where blocking is not allowed.
+bool store_version_is_quick(const Store *store);
+// Where store_version is not quick (PostgreSQL): asks for the version without
+// waiting and returns at once; done(ok, version or error) is called once, on
+// the store's own version thread, with a read that began after this call, and
+// shared by every caller waiting then. done must neither block long nor
+// throw. False (done never called) when the store reads quickly instead.
+using VersionDone = std::function<void(bool ok, const std::string &version)>;
+bool store_version_later(Store *store, VersionDone done);
 
 // The web pages and the API
 bool store_list_boards(Store *store, std::vector<BoardSummary> *boards, bool *truncated,

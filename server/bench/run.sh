@@ -20,9 +20,10 @@
 #   BENCH_SERVER=/path/to/vantle-server server/bench/run.sh   # another build
 #
 # BENCH_CONNECTIONS (query connection counts, "8 64 256"; empty skips them),
-# BENCH_INSERT_CONNECTIONS ("1 64"), BENCH_IDLE and BENCH_DRIP (500 each) and
-# BENCH_ROWS (100000) adjust it; BENCH_PARTS picks the runs ("query web slow
-# insert" by default: any of them, in any order).
+# BENCH_INSERT_CONNECTIONS ("1 64"), BENCH_IDLE and BENCH_DRIP (500 each),
+# BENCH_ROWS (100000) and BENCH_THREADS (the server's --threads, 16) adjust
+# it; BENCH_PARTS picks the runs ("query web slow insert" by default: any of
+# them, in any order).
 # It builds vantle-server in Release mode in build-bench/ (sanitizer builds
 # measure the sanitizers). wrk, nginx and the server share the machine's
 # cores, so the figures compare the servers with each other in the same run,
@@ -55,7 +56,7 @@ if [[ -z "$server_binary" ]]; then
 fi
 # wrk's connections all come from 127.0.0.1: let them past the per-address
 # cap (a build without the cap has no such option).
-server_flags=(--rate-limit 0 --threads 16)
+server_flags=(--rate-limit 0 --threads "${BENCH_THREADS:-16}")
 if "$server_binary" --help | grep -q -- --max-client-connections; then
     server_flags+=(--max-client-connections 1024)
 fi

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "server/log.h"
 #include "server/protocol.h"
+#include "server/store.h"
 #include "tests/support/server_support.h"
 #include "vantle_version.h"
 
@@ -458,6 +461,136 @@ TEST_P(ServerTest, IdleConnectionsDoNotHoldUpAQuery)
     // dropped.
     for (int i = 0; i < kIdle; ++i)
         EXPECT_TRUE(idle[i]->still_open()) << "connection " << i;
+}
+
+// Kept answers are looked up while other clients write, on SQLite right on
+// the I/O threads: each writer stores scores on its own board through one
+// connection and reads them back through another, and must see every score
+// it was told is stored; readers meanwhile keep asking for a board that
+// nobody writes to and must keep getting its one row.
+TEST_P(ServerTest, ConcurrentQueriesAndInsertsReadTheirWrites)
+{
+    start();
+    insert("still", "7", "quiet");
+    constexpr int kWriters = 3;
+    constexpr int kReaders = 2;
+    constexpr int kEach = 8;
+    std::atomic<int> writing{kWriters};
+    std::vector<std::string> failures(kWriters + kReaders);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kWriters; ++t) {
+        threads.emplace_back([&, t] {
+            httplib::Client writer("127.0.0.1", server_->port());
+            httplib::Client reader("127.0.0.1", server_->port());
+            writer.set_read_timeout(30);
+            reader.set_read_timeout(30);
+            const std::string mode = "writer" + std::to_string(t);
+            const std::string asked = with_query(kQuery, plus(board(mode), "limit", "100"));
+            for (int i = 0; i < kEach && failures[t].empty(); ++i) {
+                // Asked before and after: the first answer may be kept, and
+                // the one after the insert must not be that one.
+                reader.Get(asked.c_str());
+                const auto stored =
+                    writer.Get(with_query(kInsert, score_query("s" + std::to_string(i), "1", mode)).c_str());
+                if (!stored || stored->body != "ack") {
+                    failures[t] = "insert " + std::to_string(i) + " not acknowledged";
+                    break;
+                }
+                for (int again = 0; again < 2; ++again) {
+                    const auto result = reader.Get(asked.c_str());
+                    const Answer answer = result ? read_answer(result->body) : Answer{};
+                    if (answer.kind != Answer::table ||
+                        answer.entries.size() != static_cast<std::size_t>(i + 1))
+                        failures[t] = "after insert " + std::to_string(i) + " the board showed " +
+                                      (result ? result->body : std::string("no answer"));
+                }
+            }
+            --writing;
+        });
+    }
+    for (int r = 0; r < kReaders; ++r) {
+        threads.emplace_back([&, r] {
+            httplib::Client reader("127.0.0.1", server_->port());
+            reader.set_read_timeout(30);
+            const std::string asked = with_query(kQuery, board("quiet"));
+            while (writing > 0 && failures[kWriters + r].empty()) {
+                const auto result = reader.Get(asked.c_str());
+                const Answer answer = result ? read_answer(result->body) : Answer{};
+                if (answer.kind != Answer::table || answer.entries.size() != 1 ||
+                    answer.field(0, "name") != "still")
+                    failures[kWriters + r] = result ? result->body : std::string("no answer");
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < failures.size(); ++i)
+        EXPECT_EQ(failures[i], "") << (i < kWriters ? "writer " : "reader ") << i;
+    EXPECT_EQ(db_.rows().size(), static_cast<std::size_t>(1 + kWriters * kEach));
+}
+
+// The store's version, read while the caller waits and (PostgreSQL) read
+// later for callers that must not wait: it changes with every commit, from
+// this store or from outside, and a later read is answered exactly once,
+// even for callers still waiting when the store closes.
+TEST_P(ServerTest, TheVersionChangesWithEveryCommitAndLaterReadsAnswerOnce)
+{
+    std::string error;
+    leaderboard::Store *store = leaderboard::open_store(db_.database(), 2, &error);
+    ASSERT_NE(store, nullptr) << error;
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::vector<std::string> later; // "ok:<version>" or "failed:<why>", in order of answer
+    const auto ask_later = [&] {
+        return leaderboard::store_version_later(store, [&](bool ok, const std::string &version) {
+            std::lock_guard lock(mutex);
+            later.push_back((ok ? "ok:" : "failed:") + version);
+            answered.notify_all();
+        });
+    };
+    // The version as both ways read it now; the later read is waited for.
+    const auto read_both = [&] {
+        std::string now;
+        EXPECT_TRUE(leaderboard::store_version(store, &now, &error)) << error;
+        if (leaderboard::store_version_is_quick(store)) {
+            EXPECT_FALSE(ask_later()); // reading now never waits: nothing to read later
+            return now;
+        }
+        std::unique_lock lock(mutex);
+        const std::size_t before = later.size();
+        lock.unlock();
+        EXPECT_TRUE(ask_later());
+        lock.lock();
+        EXPECT_TRUE(answered.wait_for(lock, std::chrono::seconds(30), [&] { return later.size() > before; }));
+        EXPECT_EQ(later.back(), "ok:" + now);
+        return now;
+    };
+    const std::string first = read_both();
+    EXPECT_EQ(read_both(), first); // nothing committed
+    leaderboard::InsertRequest score;
+    score.board = {"vantle", "1.2", "normal", "0"};
+    score.name = "stored";
+    score.score = 5;
+    ASSERT_TRUE(leaderboard::store_insert(store, score, &error)) << error;
+    const std::string second = read_both();
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(db_.add_row({"vantle", "1.2", "normal", "0", "outside", 6, ""}));
+    EXPECT_NE(read_both(), second);
+
+    // Many asking at once, then the store closes with some perhaps still
+    // waiting: each is answered once.
+    constexpr int kAsking = 50;
+    std::size_t answered_before = 0;
+    {
+        std::lock_guard lock(mutex);
+        answered_before = later.size();
+    }
+    int asked = 0;
+    for (int i = 0; i < kAsking; ++i)
+        asked += ask_later() ? 1 : 0;
+    leaderboard::close_store(store);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(later.size(), answered_before + static_cast<std::size_t>(asked));
 }
 
 // Only a PostgreSQL server can drop the connections from outside.

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +38,11 @@ std::string describe(const HttpRequest &req)
 }
 
 // The transport on a free loopback port, serving a handler that describes
-// each request; /slow takes a while to answer, /throw throws.
+// each request; /slow takes a while to answer, /throw throws, /hold waits
+// until released. The quick handler answers /quick... on the I/O thread
+// ("quick: " and the description), /later... from a thread of its own
+// ("later: " and the description; /later-declined hands it on), and throws
+// for /quick-throw; the handler answers what it hands on.
 class Transport {
 public:
     explicit Transport(const HttpLimits &limits)
@@ -50,12 +56,37 @@ public:
                 }
                 if (req.path == "/throw")
                     throw std::runtime_error("handler failed");
+                if (req.path == "/hold") {
+                    ++held;
+                    for (int i = 0; i < 1000 && !release; ++i)
+                        std::this_thread::sleep_for(10ms);
+                }
                 HttpAnswer answer;
                 answer.headers.emplace_back("X-Test", "yes");
                 answer.body = describe(req);
                 return answer;
             },
-            [](std::string_view reason) { return "Error: " + std::string(reason); });
+            [](std::string_view reason) { return "Error: " + std::string(reason); },
+            [this](const std::shared_ptr<const HttpRequest> &req, leaderboard::HttpReply reply) {
+                if (req->path == "/quick-throw")
+                    throw std::runtime_error("quick handler failed");
+                if (req->path.rfind("/later", 0) == 0) {
+                    std::lock_guard lock(later_mutex_);
+                    later_.emplace_back([req, reply] {
+                        HttpAnswer answer;
+                        answer.body = "later: " + describe(*req);
+                        reply(req->path == "/later-declined" ? std::nullopt : std::optional(answer));
+                    });
+                    return;
+                }
+                if (req->path.rfind("/quick", 0) != 0) {
+                    reply(std::nullopt);
+                    return;
+                }
+                HttpAnswer answer;
+                answer.body = "quick: " + describe(*req);
+                reply(answer);
+            });
         if (server_ == nullptr || !leaderboard::http_server_bind(server_, "127.0.0.1", 0, &port_, &error_))
             return;
         thread_ = std::thread([this] { leaderboard::http_server_run(server_); });
@@ -73,10 +104,16 @@ public:
         leaderboard::http_server_stop(server_);
         if (thread_.joinable())
             thread_.join();
+        std::lock_guard lock(later_mutex_);
+        for (std::thread &thread : later_)
+            thread.join();
+        later_.clear();
     }
     int port() const { return port_; }
     const std::string &error() const { return error_; }
     std::atomic<int> slow_started{0}; // /slow requests that reached the handler
+    std::atomic<int> held{0};         // /hold requests that reached the handler
+    std::atomic<bool> release{false}; // lets /hold requests be answered
     // Waits (bounded) until the server counts this many connections.
     bool connections_become(std::size_t count)
     {
@@ -91,6 +128,8 @@ public:
 private:
     leaderboard::HttpServer *server_ = nullptr;
     std::thread thread_;
+    std::mutex later_mutex_;
+    std::vector<std::thread> later_; // answering /later requests
     int port_ = 0;
     std::string error_;
 };
@@ -187,6 +226,38 @@ TEST_F(TransportTest, RequestsReachTheHandlerAndAnswersComeBack)
     EXPECT_TRUE(old.wait_closed(5s, &rest));
     EXPECT_EQ(status_of(rest), 200) << rest;
     EXPECT_NE(rest.find("\r\nConnection: close\r\n"), std::string::npos) << rest;
+}
+
+// What the quick handler answers comes straight from the I/O thread, even
+// while every worker is busy; what it declines or fails on goes to a worker.
+TEST_F(TransportTest, QuickAnswersDoNotWaitForTheWorkers)
+{
+    HttpLimits limits = quick_limits();
+    limits.workers = 1;
+    start(limits);
+    RawConnection holding(transport_->port());
+    ASSERT_TRUE(holding.send(get("/hold")));
+    for (int i = 0; i < 1000 && transport_->held == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(transport_->held, 1); // the only worker is taken
+
+    RawConnection client(transport_->port());
+    ASSERT_TRUE(client.send(get("/quick?a=1") + get("/quick2") + get("/later")));
+    EXPECT_EQ(body_of(client.read_answer()), "quick: GET /quick from 127.0.0.1 [a]=[1]");
+    EXPECT_EQ(body_of(client.read_answer()), "quick: GET /quick2 from 127.0.0.1");
+    EXPECT_EQ(body_of(client.read_answer()), "later: GET /later from 127.0.0.1");
+    ASSERT_TRUE(client.send("HEAD /quick HTTP/1.1\r\nHost: test\r\n\r\n"));
+    const std::string head = client.read_answer(10s, true);
+    EXPECT_EQ(status_of(head), 200) << head;
+    EXPECT_EQ(body_of(head), "");
+    EXPECT_EQ(transport_->held, 1); // still held: none of these went to it
+
+    transport_->release = true;
+    EXPECT_EQ(body_of(holding.read_answer()), "GET /hold from 127.0.0.1");
+    ASSERT_TRUE(client.send(get("/quick-throw") + get("/declined") + get("/later-declined")));
+    EXPECT_EQ(body_of(client.read_answer()), "GET /quick-throw from 127.0.0.1");
+    EXPECT_EQ(body_of(client.read_answer()), "GET /declined from 127.0.0.1");
+    EXPECT_EQ(body_of(client.read_answer()), "GET /later-declined from 127.0.0.1");
 }
 
 TEST_F(TransportTest, ManyIdleConnectionsDoNotDelayOthers)
