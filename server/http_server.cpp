@@ -638,7 +638,10 @@ HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, Ht
     auto server = std::unique_ptr<HttpServer>(new (std::nothrow) HttpServer(limits));
     if (!server)
         return nullptr;
-    server->limits.io_threads = std::max(1, limits.io_threads);
+    // One event loop per core, as an event-driven server runs best: more
+    // loops only wake each other, fewer leave cores idle.
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    server->limits.io_threads = limits.io_threads > 0 ? limits.io_threads : std::max(1, cores);
     server->limits.workers = std::max(1, limits.workers);
     server->handler = std::move(handler);
     server->quick = std::move(quick);

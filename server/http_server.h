@@ -73,8 +73,8 @@ struct HttpLimits {
     std::chrono::milliseconds write_timeout{10000};  // for the client to take one answer
     std::size_t max_connections = 4096;              // open at once, all clients together
     std::size_t max_client_connections = 64;         // open at once from one address; 0 = no cap
-    int io_threads = 2;                              // threads waiting on the sockets
-    int workers = 16;                                // threads running the handler
+    int io_threads = 0; // threads waiting on the sockets, each with its own connections; 0 = one per core
+    int workers = 16;   // threads running the handler
 };
 
 // The routes: called once per request on a worker thread.
