@@ -7,9 +7,7 @@ start_private_display() {
     while [[ -e /tmp/.X11-unix/X$display_number || -e /tmp/.X$display_number-lock ]]; do
         display_number=$((display_number + 1))
     done
-    # -noreset: an X server resets when its last client leaves and refuses
-    # connections meanwhile, which would fail whichever test starts then.
-    Xvfb ":$display_number" -screen 0 1280x720x24 -nolisten tcp -noreset >"$3" 2>&1 &
+    Xvfb ":$display_number" -screen 0 1280x720x24 -nolisten tcp >"$3" 2>&1 &
     private_display_pid=$!
     export DISPLAY=":$display_number"
     for _ in $(seq 50); do
