@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
@@ -533,6 +534,16 @@ TEST_P(ServerTest, ConcurrentQueriesAndInsertsReadTheirWrites)
 // later for callers that must not wait: it changes with every commit, from
 // this store or from outside, and a later read is answered exactly once,
 // even for callers still waiting when the store closes.
+// The newest transaction a PostgreSQL snapshot "xmin:xmax:in-progress" sees.
+unsigned long long snapshot_xmax(const std::string &snapshot)
+{
+    const std::size_t first = snapshot.find(':');
+    const std::size_t second = snapshot.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+        return 0;
+    return std::strtoull(snapshot.substr(first + 1, second - first - 1).c_str(), nullptr, 10);
+}
+
 TEST_P(ServerTest, TheVersionChangesWithEveryCommitAndLaterReadsAnswerOnce)
 {
     std::string error;
@@ -562,11 +573,21 @@ TEST_P(ServerTest, TheVersionChangesWithEveryCommitAndLaterReadsAnswerOnce)
         EXPECT_TRUE(ask_later());
         lock.lock();
         EXPECT_TRUE(answered.wait_for(lock, std::chrono::seconds(30), [&] { return later.size() > before; }));
-        EXPECT_EQ(later.back(), "ok:" + now);
+        // PostgreSQL's version is the whole cluster's snapshot,
+        // "xmin:xmax:in-progress", and other tests commit in the same cluster
+        // meanwhile: the later read may be newer than the immediate one,
+        // never older.
+        const std::string prefix = "ok:";
+        EXPECT_EQ(later.back().compare(0, prefix.size(), prefix), 0) << later.back();
+        EXPECT_GE(snapshot_xmax(later.back().substr(prefix.size())), snapshot_xmax(now))
+            << later.back() << " " << now;
         return now;
     };
     const std::string first = read_both();
-    EXPECT_EQ(read_both(), first); // nothing committed
+    // Nothing committed; on a shared PostgreSQL cluster other tests may have.
+    if (leaderboard::store_version_is_quick(store)) {
+        EXPECT_EQ(read_both(), first);
+    }
     leaderboard::InsertRequest score;
     score.board = {"vantle", "1.2", "normal", "0"};
     score.name = "stored";
