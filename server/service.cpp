@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <regex>
+#include <variant>
 
 #include "server/answer_cache.h"
 #include "server/log.h"
@@ -32,8 +33,9 @@ constexpr std::size_t kMaxAddress = 64;
 
 // Where a request is being served. The transport's I/O thread offers it
 // first and takes only an answer that needs no waiting (a kept answer whose
-// version is read locally, a refusal; look_up_later below waits for a
-// version read without blocking); a worker serves everything.
+// version is read locally, a refusal; look_up_later and insert_later below
+// wait for a version read or a commit without blocking); a worker serves
+// everything.
 enum class Pass { quick, full };
 
 const std::regex &web_paths()
@@ -120,7 +122,10 @@ bool admit_score(Service &service, const std::string &client, bool *allowed, std
     return store_take_token(service.store, client, service.config.inserts_per_minute, allowed, error);
 }
 
-HttpAnswer handle_insert(Service &service, const HttpRequest &req, std::string *note)
+// A submission that may be stored, or the refusal that answers it.
+using Admission = std::variant<InsertRequest, HttpAnswer>;
+
+Admission admit_insert(Service &service, const HttpRequest &req, std::string *note)
 {
     bool allowed = true;
     std::string failure;
@@ -139,12 +144,27 @@ HttpAnswer handle_insert(Service &service, const HttpRequest &req, std::string *
     std::string reason;
     if (!parse_insert_request(req.arguments, service.config.limits, &request, &reason))
         return refuse(400, reason, note);
-    std::string error;
-    if (!store_insert(service.store, request, &error)) {
+    return request;
+}
+
+// The answer to a submission once its commit is done.
+HttpAnswer insert_answer(bool stored, const std::string &error, std::string *note)
+{
+    if (!stored) {
         log_line(LogLevel::error, "insert failed: " + error);
         return refuse(503, "the score could not be stored, try again later", note);
     }
     return answer(200, format_ack());
+}
+
+HttpAnswer handle_insert(Service &service, const HttpRequest &req, std::string *note)
+{
+    Admission admitted = admit_insert(service, req, note);
+    if (HttpAnswer *refusal = std::get_if<HttpAnswer>(&admitted))
+        return std::move(*refusal);
+    std::string error;
+    const bool stored = store_insert(service.store, std::get<InsertRequest>(admitted), &error);
+    return insert_answer(stored, error, note);
 }
 
 HttpAnswer handle_health(Service &service, std::string *note)
@@ -265,9 +285,40 @@ bool look_up_later(Service &service, const std::shared_ptr<const HttpRequest> &r
     });
 }
 
+// A submission is admitted on the I/O thread when its rate limit is kept in
+// memory, and its answer is written once the store's committer has
+// committed it: no worker waits through the commit, and every submission
+// waiting then shares it. Where the limit is kept in the database, a worker
+// serves it.
+bool insert_later(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
+{
+    const bool limit_in_database =
+        store_shares_rate_limit(service.store) && service.config.inserts_per_minute > 0;
+    if (req->path != kInsertPath || req->method != "GET" || limit_in_database)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    std::string note;
+    Admission admitted = admit_insert(service, *req, &note);
+    if (HttpAnswer *refusal = std::get_if<HttpAnswer>(&admitted)) {
+        if (log_enabled(LogLevel::info))
+            log_request(service, *req, *refusal, elapsed_ms(start), note);
+        reply(std::move(*refusal));
+        return true;
+    }
+    store_insert_later(service.store, std::move(std::get<InsertRequest>(admitted)),
+                       [&service, req, reply, start](bool stored, const std::string &error) {
+                           std::string why;
+                           HttpAnswer res = insert_answer(stored, error, &why);
+                           if (log_enabled(LogLevel::info))
+                               log_request(service, *req, res, elapsed_ms(start), why);
+                           reply(std::move(res));
+                       });
+    return true;
+}
+
 void serve_quickly(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
 {
-    if (!look_up_later(service, req, reply))
+    if (!look_up_later(service, req, reply) && !insert_later(service, req, reply))
         reply(serve(service, *req, Pass::quick));
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -12,11 +14,8 @@ namespace leaderboard {
 
 // One score waiting for the group commit that stores it.
 struct PendingInsert {
-    const InsertRequest *request = nullptr;
-    bool taken = false; // in a batch being committed (set under batch_mutex)
-    bool done = false;  // its batch is committed or failed (set under batch_mutex)
-    bool ok = false;
-    std::string error;
+    InsertRequest request;
+    InsertDone done;
 };
 
 struct Store {
@@ -28,13 +27,14 @@ struct Store {
     std::vector<std::unique_ptr<Connection>> idle;
     int open = 0; // connections that exist, idle or lent out
 
-    // Group commit: inserts that arrive while the commits in flight run
-    // wait here and go together in the next one.
+    // Group commit: inserts wait here while the commits in flight run, and
+    // the next free committer takes every one waiting into one transaction.
     std::mutex batch_mutex;
-    std::condition_variable batch_done;
-    std::vector<PendingInsert *> pending;
-    int committing = 0;     // batches being committed now
-    int max_committing = 1; // batches that may be committed at once
+    std::condition_variable inserts_waiting;
+    std::deque<PendingInsert> pending;
+    std::vector<std::thread> committers; // started on the first insert
+    int max_committing = 1;              // committers, so batches committed at once
+    bool committers_closing = false;
 
     // The database's version (store_version), read on a connection of its
     // own: on PostgreSQL by one caller at a time for every caller waiting
@@ -153,22 +153,41 @@ constexpr std::size_t kMaxBatch = 256;
 // one.
 constexpr int kPostgresBatchesInFlight = 4;
 
-// Stores a batch in one transaction and gives every insert in it the
+// Stores a batch in one transaction, and tells every insert in it the
 // outcome: the batch commits or fails as a whole.
-void commit_batch(Store &store, const std::vector<PendingInsert *> &batch)
+void commit_batch(Store &store, std::vector<PendingInsert> &batch)
 {
     std::vector<const InsertRequest *> requests;
     requests.reserve(batch.size());
-    for (const PendingInsert *pending : batch)
-        requests.push_back(pending->request);
+    for (const PendingInsert &pending : batch)
+        requests.push_back(&pending.request);
     std::string error;
     const bool ok = with_connection(store, &error, [&](Connection &c) {
         return requests.size() == 1 ? c.insert(*requests.front(), &error) : c.insert_batch(requests, &error);
     });
-    for (PendingInsert *pending : batch) {
-        pending->ok = ok;
-        if (!ok)
-            pending->error = error;
+    for (PendingInsert &pending : batch)
+        pending.done(ok, error);
+}
+
+// A committer: takes every insert waiting (up to a batch) whenever it is
+// free, so that inserts arriving during a commit share the next one. When
+// the store closes it first commits what is still waiting.
+void run_committer(Store &store)
+{
+    std::unique_lock lock(store.batch_mutex);
+    for (;;) {
+        store.inserts_waiting.wait(lock, [&] { return store.committers_closing || !store.pending.empty(); });
+        if (store.pending.empty())
+            return; // closing, and nothing left
+        const std::size_t taken = std::min(store.pending.size(), kMaxBatch);
+        std::vector<PendingInsert> batch(
+            std::make_move_iterator(store.pending.begin()),
+            std::make_move_iterator(store.pending.begin() + static_cast<long>(taken)));
+        store.pending.erase(store.pending.begin(), store.pending.begin() + static_cast<long>(taken));
+        lock.unlock();
+        commit_batch(store, batch);
+        batch.clear(); // the callers' callbacks go before the lock is taken again
+        lock.lock();
     }
 }
 
@@ -247,6 +266,20 @@ void serve_version_waiters(Store &store)
         done(false, "the store is closing");
 }
 
+// Starts the committers the store is still short of, all on the first
+// insert (a server that only answers queries never starts them); false when
+// none runs. Called with batch_mutex held.
+bool start_committers(Store &store)
+{
+    try {
+        while (static_cast<int>(store.committers.size()) < store.max_committing)
+            store.committers.emplace_back(run_committer, std::ref(store));
+    } catch (const std::exception &) {
+        // No thread or no memory: the ones running carry on alone.
+    }
+    return !store.committers.empty();
+}
+
 } // namespace
 
 Store *open_store(const std::string &database, int connections, std::string *error)
@@ -287,7 +320,16 @@ Store *open_store(const std::string &database, int connections, std::string *err
 
 void close_store(Store *store)
 {
-    if (store != nullptr && store->version_thread.joinable()) {
+    if (store == nullptr)
+        return;
+    {
+        std::lock_guard lock(store->batch_mutex);
+        store->committers_closing = true;
+        store->inserts_waiting.notify_all();
+    }
+    for (std::thread &committer : store->committers)
+        committer.join();
+    if (store->version_thread.joinable()) {
         {
             std::lock_guard lock(store->version_mutex);
             store->version_closing = true;
@@ -303,44 +345,54 @@ const char *store_backend(const Store *store)
     return store != nullptr && store->postgres ? "postgresql" : "sqlite";
 }
 
-bool store_insert(Store *store, const InsertRequest &request, std::string *error)
+void store_insert_later(Store *store, InsertRequest request, InsertDone done)
 {
     if (request.score > max_stored_score) {
-        *error = "score out of range";
-        return false;
+        done(false, "score out of range");
+        return;
     }
-    // Leader and followers: an insert still waiting when a commit slot is
-    // free takes every waiting insert (its own among them) and commits them
-    // together; the others wait until their batch is done. Each is answered
-    // only after the commit that holds it, so an acknowledged score is
-    // durable, while concurrent inserts share one transaction and one sync.
-    PendingInsert mine;
-    mine.request = &request;
-    std::unique_lock lock(store->batch_mutex);
-    store->pending.push_back(&mine);
-    while (!mine.done) {
-        if (mine.taken || store->committing >= store->max_committing) {
-            store->batch_done.wait(lock);
-            continue;
+    PendingInsert insert{std::move(request), std::move(done)};
+    const char *refusal = "the store is closing";
+    {
+        std::lock_guard lock(store->batch_mutex);
+        if (!store->committers_closing) {
+            refusal = "out of memory";
+            try {
+                if (start_committers(*store)) {
+                    store->pending.push_back(std::move(insert)); // untouched if this throws
+                    store->inserts_waiting.notify_one();
+                    return;
+                }
+            } catch (const std::exception &) {
+            }
         }
-        ++store->committing;
-        const std::size_t taken = std::min(store->pending.size(), kMaxBatch);
-        std::vector<PendingInsert *> batch(store->pending.begin(),
-                                           store->pending.begin() + static_cast<long>(taken));
-        store->pending.erase(store->pending.begin(), store->pending.begin() + static_cast<long>(taken));
-        for (PendingInsert *pending : batch)
-            pending->taken = true;
-        lock.unlock();
-        commit_batch(*store, batch);
-        lock.lock();
-        for (PendingInsert *pending : batch)
-            pending->done = true;
-        --store->committing;
-        store->batch_done.notify_all();
     }
-    if (!mine.ok)
-        *error = mine.error;
-    return mine.ok;
+    insert.done(false, refusal);
+}
+
+bool store_insert(Store *store, const InsertRequest &request, std::string *error)
+{
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable decided;
+        bool done = false;
+        bool ok = false;
+        std::string error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    store_insert_later(store, request, [outcome](bool ok, const std::string &failure) {
+        std::lock_guard lock(outcome->mutex);
+        outcome->done = true;
+        outcome->ok = ok;
+        if (!ok)
+            outcome->error = failure;
+        outcome->decided.notify_one();
+    });
+    std::unique_lock lock(outcome->mutex);
+    outcome->decided.wait(lock, [&] { return outcome->done; });
+    if (!outcome->ok)
+        *error = outcome->error;
+    return outcome->ok;
 }
 
 bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *rows, std::string *error)

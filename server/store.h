@@ -12,7 +12,9 @@
 // store_insert returns true only once the row is committed: an acknowledged
 // score survives a crash of this process. Inserts made at the same time are
 // committed together (one transaction, one sync) in the order they came, and
-// each is answered after that commit. Scores are kept as signed 64-bit
+// each is answered after that commit. The commits run on the store's own
+// committing threads (one on SQLite, which has one writer; a few on
+// PostgreSQL), started on the first insert. Scores are kept as signed 64-bit
 // integers, so callers pass at most max_stored_score. Every row keeps the time
 // it was stored, taken from the database's clock.
 //
@@ -63,6 +65,13 @@ const char *store_backend(const Store *store); // "sqlite" or "postgresql"
 
 // Scores
 bool store_insert(Store *store, const InsertRequest &request, std::string *error); // true once committed
+// The same without waiting: done(ok, error) is called once, after the commit
+// that holds the score, on one of the store's committing threads, or at once
+// on the caller's when the score cannot be queued (out of range, the store
+// closing). done must neither block long nor throw. close_store commits the
+// scores still queued before it returns.
+using InsertDone = std::function<void(bool ok, const std::string &error)>;
+void store_insert_later(Store *store, InsertRequest request, InsertDone done);
 bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *rows,
                  std::string *error); // ranked rows: best first, ties by submission order
 // A text that changes whenever anything is committed to the database, by this

@@ -2,6 +2,7 @@
 // backend: ranking, limits, hostile input, rate limiting and the health check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -612,6 +613,61 @@ TEST_P(ServerTest, TheVersionChangesWithEveryCommitAndLaterReadsAnswerOnce)
     leaderboard::close_store(store);
     std::lock_guard lock(mutex);
     EXPECT_EQ(later.size(), answered_before + static_cast<std::size_t>(asked));
+}
+
+// Scores queued without waiting: each caller is told once, in the order
+// queued, and closing the store first commits everything still queued, so no
+// score a client is waiting on is dropped at shutdown.
+TEST_P(ServerTest, QueuedInsertsAreAnsweredOnceAndCommittedBeforeTheStoreCloses)
+{
+    std::string error;
+    leaderboard::Store *store = leaderboard::open_store(db_.database(), 2, &error);
+    ASSERT_NE(store, nullptr) << error;
+    // More than one transaction takes, so several batches are still queued
+    // when the store closes.
+    constexpr int kQueued = 600;
+    std::mutex mutex;
+    std::vector<int> answered; // by index, in the order told
+    std::vector<std::string> refused;
+    for (int i = 0; i <= kQueued; ++i) {
+        leaderboard::InsertRequest score;
+        score.board = {"vantle", "1.2", "normal", "0"};
+        score.name = "q" + std::to_string(i);
+        // The last one is out of range: refused at once, nothing stored.
+        score.score = i < kQueued ? static_cast<std::uint64_t>(i) : leaderboard::max_stored_score + 1;
+        leaderboard::store_insert_later(store, score, [&, i](bool ok, const std::string &why) {
+            std::lock_guard lock(mutex);
+            if (ok)
+                answered.push_back(i);
+            else
+                refused.push_back(std::to_string(i) + ": " + why);
+        });
+    }
+    leaderboard::close_store(store);
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(refused, std::vector<std::string>{std::to_string(kQueued) + ": score out of range"});
+    ASSERT_EQ(answered.size(), static_cast<std::size_t>(kQueued));
+    // One committer on SQLite answers strictly in order; PostgreSQL's
+    // committers may overlap, but each score is told exactly once.
+    std::vector<int> sorted = answered;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    if (!db_.is_postgres()) {
+        EXPECT_TRUE(std::is_sorted(answered.begin(), answered.end()));
+    }
+    // Every score stored once; on SQLite also in the order queued.
+    std::vector<std::string> stored;
+    for (const StoredRow &row : db_.rows())
+        stored.push_back(row.name);
+    std::vector<std::string> queued;
+    for (int i = 0; i < kQueued; ++i)
+        queued.push_back("q" + std::to_string(i));
+    if (db_.is_postgres()) {
+        std::sort(stored.begin(), stored.end());
+        std::sort(queued.begin(), queued.end());
+    }
+    EXPECT_EQ(stored, queued);
 }
 
 // Only a PostgreSQL server can drop the connections from outside.
