@@ -147,11 +147,11 @@ bool with_connection(Store &store, std::string *error, Call call)
 // (and every insert waiting on it) arbitrarily long.
 constexpr std::size_t kMaxBatch = 256;
 // SQLite has one writer, so a second batch in flight would only wait for the
-// first and then sync on its own. PostgreSQL inserts in parallel and flushes
-// the log once for all the commits that wait on it, so a few batches in
-// flight keep its connections busy while each batch's rows are sent one by
-// one.
-constexpr int kPostgresBatchesInFlight = 4;
+// first and then sync on its own. PostgreSQL flushes its log once for all the
+// commits that wait on it, so a second batch is sent while the first waits
+// for its flush; more than two measured no faster, since each batch is one
+// statement that leaves nothing else to overlap.
+constexpr int kPostgresBatchesInFlight = 2;
 
 // Stores a batch in one transaction, and tells every insert in it the
 // outcome: the batch commits or fails as a whole.

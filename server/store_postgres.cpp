@@ -3,9 +3,9 @@
 //
 // Durability: an insert is acknowledged after its transaction committed,
 // which with the default synchronous_commit means the commit record is on
-// disk. A batch of one row is a single INSERT on its own, which PostgreSQL
+// disk. A batch of rows is a single INSERT on its own, which PostgreSQL
 // commits (and syncs) as its own transaction before it answers: one round
-// trip instead of three for BEGIN, INSERT and COMMIT. Reads are single
+// trip instead of one per row and two more for BEGIN and COMMIT. Reads are single
 // statements on their own too, each seeing one snapshot.
 // libpqxx reports every failure by exception; they are all caught here and
 // turned into false with a reason.
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/store_backend.h"
 
@@ -50,8 +51,27 @@ const char *const kSchema = "CREATE TABLE IF NOT EXISTS scores ("
                             " tokens DOUBLE PRECISION NOT NULL,"
                             " updated DOUBLE PRECISION NOT NULL);";
 
-const char *const kInsert = "INSERT INTO scores (game, version, mode, option, name, score, extra)"
-                            " VALUES ($1, $2, $3, $4, $5, $6, $7)";
+constexpr std::size_t kInsertColumns = 7;
+constexpr std::size_t kScoreColumn = 5; // counted from 0
+
+// Inserts rows: "... VALUES ($1, ..., $7), ($8, ..., $14), ...".
+// The rows are stored in the order listed, so ties keep submission order.
+std::string insert_statement(std::size_t rows)
+{
+    std::string sql = "INSERT INTO scores (game, version, mode, option, name, score, extra) VALUES ";
+    std::size_t parameter = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        sql += row == 0 ? "(" : ", (";
+        for (std::size_t column = 0; column < kInsertColumns; ++column) {
+            sql += column == 0 ? "$" : ", $";
+            sql += std::to_string(++parameter);
+            if (column == kScoreColumn)
+                sql += "::bigint";
+        }
+        sql += ")";
+    }
+    return sql;
+}
 
 const char *const kQueryDescending = "SELECT name, score, extra FROM scores"
                                      " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
@@ -134,7 +154,7 @@ public:
     bool prepare(std::string *error) override
     {
         return attempt(error, [&] {
-            connection_->prepare("insert_score", kInsert);
+            connection_->prepare("insert_score", insert_statement(1));
             connection_->prepare("top_descending", kQueryDescending);
             connection_->prepare("top_ascending", kQueryAscending);
             connection_->prepare("page_descending", kPageDescending);
@@ -146,42 +166,12 @@ public:
 
     bool insert(const InsertRequest &request, std::string *error) override
     {
-        // Once the statement is sent, a lost connection leaves it unknown
-        // whether it committed, and it must not be sent again. A pooled
-        // connection that the database has meanwhile closed already has
-        // its farewell (or the end of the stream) waiting to be read: such a
-        // connection is given up before anything is sent, and the call made
-        // again on a new one.
-        if (has_input_waiting()) {
-            broken_ = true;
-            retry_safe_ = true;
-            *error = "postgresql: connection closed by the database";
-            return false;
-        }
-        const bool ok = attempt(error, [&] {
-            pqxx::nontransaction work(*connection_);
-            const Board &b = request.board;
-            work.exec_prepared("insert_score", b.game, b.version, b.mode, b.option, request.name,
-                               static_cast<long long>(request.score), request.extra);
-        });
-        if (!ok && broken_) {
-            retry_safe_ = false;
-            *error = "postgresql: insert in doubt: " + *error;
-        }
-        return ok;
+        return insert_rows({&request}, error);
     }
 
     bool insert_batch(const std::vector<const InsertRequest *> &requests, std::string *error) override
     {
-        return attempt(error, [&] {
-            pqxx::work work(*connection_);
-            for (const InsertRequest *request : requests) {
-                const Board &b = request->board;
-                work.exec_prepared("insert_score", b.game, b.version, b.mode, b.option, request->name,
-                                   static_cast<long long>(request->score), request->extra);
-            }
-            work.commit();
-        });
+        return insert_rows(requests, error);
     }
 
     bool query(const QueryRequest &request, std::vector<Row> *rows, std::string *error) override
@@ -293,6 +283,49 @@ private:
 
     // Anything readable on an idle connection: the database sends nothing
     // unasked except when it closes the connection (or a notice).
+    // Every row in one statement, which the database commits on its own
+    // before it answers: the batch is stored whole or not at all, in one
+    // round trip instead of one per row and two more for BEGIN and COMMIT.
+    bool insert_rows(const std::vector<const InsertRequest *> &requests, std::string *error)
+    {
+        // Once the statement is sent, a lost connection leaves it unknown
+        // whether it committed, and it must not be sent again. A pooled
+        // connection that the database has meanwhile closed already has
+        // its farewell (or the end of the stream) waiting to be read: such a
+        // connection is given up before anything is sent, and the call made
+        // again on a new one.
+        if (has_input_waiting()) {
+            broken_ = true;
+            retry_safe_ = true;
+            *error = "postgresql: connection closed by the database";
+            return false;
+        }
+        const bool ok = attempt(error, [&] {
+            pqxx::nontransaction work(*connection_);
+            if (requests.size() == 1) {
+                const InsertRequest &request = *requests.front();
+                const Board &b = request.board;
+                work.exec_prepared("insert_score", b.game, b.version, b.mode, b.option, request.name,
+                                   static_cast<long long>(request.score), request.extra);
+                return;
+            }
+            // Each value is a parameter of its own, never part of the text.
+            std::vector<std::string> values;
+            values.reserve(requests.size() * kInsertColumns);
+            for (const InsertRequest *request : requests) {
+                const Board &b = request->board;
+                values.insert(values.end(), {b.game, b.version, b.mode, b.option, request->name,
+                                             std::to_string(request->score), request->extra});
+            }
+            work.exec_params(insert_statement(requests.size()), pqxx::prepare::make_dynamic_params(values));
+        });
+        if (!ok && broken_) {
+            retry_safe_ = false;
+            *error = "postgresql: insert in doubt: " + *error;
+        }
+        return ok;
+    }
+
     bool has_input_waiting() const
     {
         pollfd socket{connection_->sock(), POLLIN, 0};

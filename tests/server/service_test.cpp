@@ -626,13 +626,21 @@ TEST_P(ServerTest, QueuedInsertsAreAnsweredOnceAndCommittedBeforeTheStoreCloses)
     // More than one transaction takes, so several batches are still queued
     // when the store closes.
     constexpr int kQueued = 600;
+    // Text that a batch built by hand could split or mangle rides in the
+    // batches too: quotes, separators, braces, backslashes, "NULL", empty.
+    const std::vector<std::string> awkward = {
+        "", "NULL", "a'b", "a\"b", "a,b", "{a}", "(a), (b)", "\\", "$1", "ü 漢", "a;DROP TABLE scores"};
+    const auto name_of = [&](int i) {
+        return "q" + std::to_string(i) + awkward[static_cast<std::size_t>(i) % awkward.size()];
+    };
     std::mutex mutex;
     std::vector<int> answered; // by index, in the order told
     std::vector<std::string> refused;
     for (int i = 0; i <= kQueued; ++i) {
         leaderboard::InsertRequest score;
         score.board = {"vantle", "1.2", "normal", "0"};
-        score.name = "q" + std::to_string(i);
+        score.name = name_of(i);
+        score.extra = awkward[static_cast<std::size_t>(i) % awkward.size()];
         // The last one is out of range: refused at once, nothing stored.
         score.score = i < kQueued ? static_cast<std::uint64_t>(i) : leaderboard::max_stored_score + 1;
         leaderboard::store_insert_later(store, score, [&, i](bool ok, const std::string &why) {
@@ -659,10 +667,11 @@ TEST_P(ServerTest, QueuedInsertsAreAnsweredOnceAndCommittedBeforeTheStoreCloses)
     // Every score stored once; on SQLite also in the order queued.
     std::vector<std::string> stored;
     for (const StoredRow &row : db_.rows())
-        stored.push_back(row.name);
+        stored.push_back(row.name + "|" + std::to_string(row.score) + "|" + row.extra);
     std::vector<std::string> queued;
     for (int i = 0; i < kQueued; ++i)
-        queued.push_back("q" + std::to_string(i));
+        queued.push_back(name_of(i) + "|" + std::to_string(i) + "|" +
+                         awkward[static_cast<std::size_t>(i) % awkward.size()]);
     if (db_.is_postgres()) {
         std::sort(stored.begin(), stored.end());
         std::sort(queued.begin(), queued.end());
