@@ -9,8 +9,10 @@
 #   - the board's web page and its JSON API, each right after nginx serving
 #     the same bytes as a static file;
 #   - score inserts at 1 and 64 connections, each right after measuring the
-#     disk's fdatasync rate (the floor for one sync per insert), and on
-#     PostgreSQL with the rate limit on (its buckets live in the database);
+#     disk's fdatasync rate (the floor for one sync per insert), at 1 also
+#     beside the database committing the same inserts one at a time on its
+#     own (sqlite_probe.c, pgbench), and on PostgreSQL with the rate limit on
+#     (its buckets live in the database);
 # for SQLite and (when installed) PostgreSQL. A benchmark, not a test: it
 # asserts nothing and prints a table of figures and ratios.
 #
@@ -77,6 +79,7 @@ trap cleanup EXIT
 
 cc -O2 -Wall -Wextra -o "$work/fsync_probe" "$here/fsync_probe.c"
 cc -O2 -Wall -Wextra -o "$work/slow_clients" "$here/slow_clients.c"
+cc -O2 -Wall -Wextra -o "$work/sqlite_probe" "$here/sqlite_probe.c" -lsqlite3
 
 wants() { [[ " $parts " == *" $1 "* ]]; }
 
@@ -170,15 +173,38 @@ web_runs() {
     echo "bench: web $backend done" >&2
 }
 
-# Inserts, each right after the disk's fdatasync rate is measured.
+# The database's own rate of single-row commits, one at a time, from its own
+# client with nothing in between: the most one HTTP client inserting one score
+# after another could get. The rows go to a board of their own.
+engine_floor() {
+    local backend=$1
+    if [[ "$backend" == SQLite ]]; then
+        "$work/sqlite_probe" "$work/bench.sqlite" 2 | awk '/^SQLITE/ { print $2 }'
+    else
+        printf '%s\n' '\set s random(0, 100000)' \
+            "INSERT INTO scores (game, version, mode, option, name, score, extra) VALUES ('vantle', '1.2', 'probe', '0', 'probe', :s, '');" \
+            >"$work/pgbench.sql"
+        "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)/pgbench" -n -c 1 -T 2 -f "$work/pgbench.sql" \
+            "$VANTLE_TEST_PG" 2>/dev/null | awk '/^tps/ { printf "%.0f\n", $3; exit }'
+    fi
+}
+
+# Inserts, each right after the disk's fdatasync rate is measured; at one
+# connection also beside the database's own one-at-a-time rate.
 insert_runs() {
-    local backend=$1 c floor
+    local backend=$1 c floor engine versus
     for c in $insert_connections; do
+        engine="" versus=""
+        if [[ "$c" == 1 ]]; then
+            engine=$(engine_floor "$backend")
+            row "$backend alone, one insert at a time" "$engine" "" "" "" "" "commits/s"
+        fi
         floor=$("$work/fsync_probe" "$work" 2 | awk '/^FSYNC/ { print $2 }')
         row "fdatasync floor (disk)" "$floor" "" "" "" "" "syncs/s"
         wrk_run "$c" "http://127.0.0.1:$server_port/" "$here/insert.lua"
+        [[ -n "$engine" ]] && versus=", $(ratio "$rps" "$engine")x $backend alone"
         row "insert $backend, $c conn" "$rps" "$p50" "$p99" "$max" "$errors" \
-            "$(ratio "$rps" "$floor")x fdatasync rate"
+            "$(ratio "$rps" "$floor")x fdatasync rate$versus"
         echo "bench: insert $backend at $c connections done" >&2
     done
 }
