@@ -83,11 +83,13 @@ cc -O2 -Wall -Wextra -o "$work/sqlite_probe" "$here/sqlite_probe.c" -lsqlite3
 
 wants() { [[ " $parts " == *" $1 "* ]]; }
 
+# A port below the kernel's range for outgoing connections (32768 and up),
+# where wrk's and curl's own sockets never sit, and with no socket on it now.
 free_port() {
     local port
     while :; do
-        port=$((20000 + RANDOM % 20000))
-        ss -Hltn "sport = :$port" | grep -q . || { echo "$port"; return; }
+        port=$((20000 + RANDOM % 12000))
+        ss -Htan "sport = :$port" | grep -q . || { echo "$port"; return; }
     done
 }
 
