@@ -13,6 +13,7 @@
 #include "game/menu_proc.h"
 #include "game/sound_loader.h"
 #include "r7f/atlas.h"
+#include "r7f/file_utils.h"
 #include "r7f/owned.h"
 #include "r7f/r7f.h"
 #include "r7f/view.h"
@@ -34,7 +35,7 @@ constexpr const char *FONT_FILES[QUIB_FONTS] = {
 
 bool load_image(int index, const char *file_name)
 {
-    quib_image[index] = al_load_bitmap(file_name);
+    quib_image[index] = r7f_load_bitmap_buffered(file_name);
     return quib_image[index] != nullptr;
 }
 

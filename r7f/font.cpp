@@ -2,6 +2,7 @@
 // bitmap font, loading colour-keyed font images, and releasing fonts.
 #include "r7f/font.h"
 
+#include "r7f/file_utils.h"
 #include "r7f/owned.h"
 
 #include <allegro5/allegro_ttf.h>
@@ -277,7 +278,7 @@ ALLEGRO_FONT *r7f_load_keyed_font(const char *file_name, int sheet_flags)
     {
         saved_state state(ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
         al_set_new_bitmap_flags(sheet_flags);
-        image.reset(al_load_bitmap(file_name));
+        image.reset(r7f_load_bitmap_buffered(file_name));
         if (!r7f_can_grab_font(image.get())) {
             return nullptr;
         }
