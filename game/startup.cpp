@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "game/asset_prefetch.h"
 #include "game/data.h"
 #include "game/dictionary.h"
 #include "game/highscore.h"
@@ -13,6 +14,7 @@
 #include "game/menu_proc.h"
 #include "game/sound_loader.h"
 #include "r7f/atlas.h"
+#include "r7f/file_utils.h"
 #include "r7f/owned.h"
 #include "r7f/r7f.h"
 #include "r7f/view.h"
@@ -25,16 +27,50 @@ constexpr double LOGIC_RATE = 60.0;
 
 using BitmapPtr = r7f_owned<ALLEGRO_BITMAP, al_destroy_bitmap>;
 
-constexpr const char *FONT_FILES[QUIB_FONTS] = {
-    "data/fonts/font_sprint10.pcx",
-    "data/fonts/font_sprint20.pcx",
-    "data/fonts/font_sprint36.pcx",
-    "data/fonts/font_arial36.pcx",
+// Decoded ahead by the worker, in the order they are loaded: the images,
+// then the fonts' sheets.
+enum PrefetchedFile {
+    PREFETCH_LOGO,
+    PREFETCH_GAMEBOARD,
+    PREFETCH_RIGHT,
+    PREFETCH_PRESENT,
+    PREFETCH_BG,
+    PREFETCH_FIRST_FONT,
+    PREFETCH_FILES = PREFETCH_FIRST_FONT + QUIB_FONTS,
+};
+
+constexpr QUIB_PREFETCH_FILE PREFETCH[PREFETCH_FILES] = {
+    {"data/graphics/logoimage.png", QUIB_PREFETCH_IMAGE},
+    {"data/graphics/gameboard.png", QUIB_PREFETCH_IMAGE},
+    {"data/graphics/right.pcx", QUIB_PREFETCH_IMAGE},
+    {"data/graphics/right2.pcx", QUIB_PREFETCH_IMAGE},
+    {"data/graphics/bg.png", QUIB_PREFETCH_IMAGE},
+    {"data/fonts/font_sprint10.pcx", QUIB_PREFETCH_FONT_SHEET},
+    {"data/fonts/font_sprint20.pcx", QUIB_PREFETCH_FONT_SHEET},
+    {"data/fonts/font_sprint36.pcx", QUIB_PREFETCH_FONT_SHEET},
+    {"data/fonts/font_arial36.pcx", QUIB_PREFETCH_FONT_SHEET},
+};
+
+// The worker never outlives start-up, however start-up ends.
+struct PrefetchScope {
+    PrefetchScope() { quib_start_asset_prefetch(PREFETCH, PREFETCH_FILES); }
+    ~PrefetchScope() { quib_finish_asset_prefetch(); }
+    PrefetchScope(const PrefetchScope &) = delete;
+    PrefetchScope &operator=(const PrefetchScope &) = delete;
 };
 
 bool load_image(int index, const char *file_name)
 {
-    quib_image[index] = al_load_bitmap(file_name);
+    quib_image[index] = r7f_load_bitmap_buffered(file_name);
+    return quib_image[index] != nullptr;
+}
+
+// The decoded image becomes a bitmap under the new-bitmap parameters in
+// force, as loading it here would make it; its memory copy goes at once.
+bool take_image(int index, PrefetchedFile file)
+{
+    BitmapPtr decoded(quib_take_prefetched(file));
+    quib_image[index] = decoded ? al_clone_bitmap(decoded.get()) : nullptr;
     return quib_image[index] != nullptr;
 }
 
@@ -44,17 +80,17 @@ bool load_assets(const QUIB_LOAD_BAR &bar)
 {
     quib_atlas = r7f_create_atlas(256, 64);
     quib_show_load_progress(&bar, 4);
-    load_image(QUIB_IMAGE_LOGO, "data/graphics/logoimage.png");
+    take_image(QUIB_IMAGE_LOGO, PREFETCH_LOGO);
     quib_show_load_progress(&bar, 16);
-    load_image(QUIB_IMAGE_GAMEBOARD, "data/graphics/gameboard.png");
+    take_image(QUIB_IMAGE_GAMEBOARD, PREFETCH_GAMEBOARD);
     quib_show_load_progress(&bar, 18);
-    load_image(QUIB_IMAGE_RIGHT, "data/graphics/right.pcx");
+    take_image(QUIB_IMAGE_RIGHT, PREFETCH_RIGHT);
     r7f_add_bitmap_to_atlas(quib_atlas, &quib_image[QUIB_IMAGE_RIGHT], R7F_ATLAS_EXTEND_EDGES);
     quib_show_load_progress(&bar, 20);
-    load_image(QUIB_IMAGE_PRESENT, "data/graphics/right2.pcx");
+    take_image(QUIB_IMAGE_PRESENT, PREFETCH_PRESENT);
     r7f_add_bitmap_to_atlas(quib_atlas, &quib_image[QUIB_IMAGE_PRESENT], R7F_ATLAS_EXTEND_EDGES);
     quib_show_load_progress(&bar, 22);
-    load_image(QUIB_IMAGE_BG, "data/graphics/bg.png");
+    take_image(QUIB_IMAGE_BG, PREFETCH_BG);
     quib_show_load_progress(&bar, 24);
     // Decoding the sounds takes longer than everything after it; a worker
     // does it while the fonts and the dictionary load.
@@ -67,7 +103,8 @@ bool load_assets(const QUIB_LOAD_BAR &bar)
     }
     quib_show_load_progress(&bar, 52);
     for (int font = 0; font < QUIB_FONTS; font++) {
-        quib_font[font] = load_font(FONT_FILES[font]);
+        BitmapPtr sheet(quib_take_prefetched(PREFETCH_FIRST_FONT + font));
+        quib_font[font] = quib_grab_font(sheet.get());
         quib_show_load_progress(&bar, 54 + 2 * font);
     }
     for (ALLEGRO_FONT *font : quib_font) {
@@ -102,6 +139,9 @@ bool quib_initialize(void)
         std::printf("Error initializing R7F\n");
         return false;
     }
+    // The images and font sheets decode while the first progress frames
+    // wait for the GL driver to compile its drawing code.
+    PrefetchScope prefetch;
     quib_view = r7f_create_view(0, 0, VIRTUAL_WIDTH, VIRTUAL_HEIGHT, 320, 240, r7f_flags);
     if (!quib_view) {
         return false;

@@ -36,4 +36,13 @@ void pause_subsystems();
 void resume_subsystems();
 void finish_subsystems();
 void load_options(const ALLEGRO_CONFIG *config); // "Options"/"Key %d" into r7f_option (values clamped to int)
+
+// Allegro's timer thread sleeps 32.768 ms before it first looks at its
+// timers, and as long again whenever none is running, so a logic timer
+// started on an idle thread would tick for the first time only after about
+// two of its periods and hold the first frame back. A short pacing timer,
+// started during start-up and stopped once the logic timer runs, keeps the
+// thread's sleeps short: the first tick comes one period after r7f_run starts.
+void start_timer_pacing(); // from r7f_initialize; nothing when it cannot be made
+void stop_timer_pacing();  // once the logic timer runs, and in r7f_finish; idempotent
 } // namespace r7f_core

@@ -20,6 +20,10 @@ void *r7f_queued_call_data = nullptr;
 R7F_EVENT_PROC r7f_event_handler_proc = nullptr;
 
 namespace {
+// Short enough that the logic timer's first tick is at most this much early.
+constexpr double TIMER_PACING_SECONDS = 0.001;
+ALLEGRO_TIMER *pacing_timer = nullptr;
+
 void dispatch(ALLEGRO_EVENT *event)
 {
     if (r7f_event_handler_proc) {
@@ -217,9 +221,30 @@ void handle_display(const ALLEGRO_EVENT *event)
 }
 } // namespace
 
+void r7f_core::start_timer_pacing()
+{
+    if (pacing_timer) {
+        return;
+    }
+    // Its ticks go to no queue; it only keeps Allegro's timer thread awake.
+    pacing_timer = al_create_timer(TIMER_PACING_SECONDS);
+    if (pacing_timer) {
+        al_start_timer(pacing_timer);
+    }
+}
+
+void r7f_core::stop_timer_pacing()
+{
+    if (pacing_timer) {
+        al_destroy_timer(pacing_timer);
+        pacing_timer = nullptr;
+    }
+}
+
 void r7f_run(void)
 {
     al_start_timer(r7f_timer);
+    r7f_core::stop_timer_pacing();
     while (!r7f_quit) {
         if (r7f_queued_call_proc) {
             R7F_PROC proc = r7f_queued_call_proc;

@@ -1,10 +1,12 @@
-// Byte checksum, file copy, distance and bitmaps embedded in data files.
+// Byte checksum, file copy, distance, bitmaps embedded in data files and
+// bitmap files decoded from memory.
 #include "r7f/file_utils.h"
 
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_memfile.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,6 +18,8 @@ namespace {
 constexpr size_t CHUNK = 4096;
 // An embedded image larger than this is taken as a corrupt length field.
 constexpr int32_t MAX_EMBEDDED_BITMAP = 256 * 1024 * 1024;
+// A bitmap file larger than this is not read into memory.
+constexpr int64_t MAX_BUFFERED_BITMAP = MAX_EMBEDDED_BITMAP;
 
 using FilePtr = r7f_owned<ALLEGRO_FILE, al_fclose>;
 } // namespace
@@ -125,4 +129,43 @@ ALLEGRO_BITMAP *r7f_load_bitmap_f(ALLEGRO_FILE *file)
         return nullptr;
     }
     return al_load_bitmap_f(memory.get(), ".png");
+}
+
+ALLEGRO_BITMAP *r7f_load_bitmap_buffered(const char *file_name)
+{
+    if (!file_name) {
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    {
+        FilePtr file(al_fopen(file_name, "rb"));
+        if (!file) {
+            return nullptr;
+        }
+        int64_t size = al_fsize(file.get());
+        if (size < 0 || size > MAX_BUFFERED_BITMAP) {
+            file.reset();
+            return al_load_bitmap(file_name);
+        }
+        bytes.resize(static_cast<size_t>(size));
+        if (al_fread(file.get(), bytes.data(), bytes.size()) != bytes.size()) {
+            return nullptr;
+        }
+    }
+    FilePtr memory(bytes.empty() ? nullptr
+                                 : al_open_memfile(bytes.data(), static_cast<int64_t>(bytes.size()), "r"));
+    if (!memory) {
+        return nullptr;
+    }
+    // As al_load_bitmap_flags chooses: by the contents, else by the extension.
+    const char *type = al_identify_bitmap_f(memory.get());
+    if (!type) {
+        type = std::strrchr(file_name, '.');
+    }
+    if (!type) {
+        return nullptr;
+    }
+    // al_load_bitmap takes this one flag from the new-bitmap flags, too.
+    const int flags = al_get_new_bitmap_flags() & ALLEGRO_NO_PREMULTIPLIED_ALPHA;
+    return al_load_bitmap_flags_f(memory.get(), type, flags);
 }

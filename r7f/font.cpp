@@ -2,6 +2,7 @@
 // bitmap font, loading colour-keyed font images, and releasing fonts.
 #include "r7f/font.h"
 
+#include "r7f/file_utils.h"
 #include "r7f/owned.h"
 
 #include <allegro5/allegro_ttf.h>
@@ -268,25 +269,36 @@ bool r7f_can_grab_font(ALLEGRO_BITMAP *sheet)
            al_get_bitmap_height(sheet) >= MIN_FONT_SHEET_SIDE;
 }
 
-ALLEGRO_FONT *r7f_load_keyed_font(const char *file_name, int sheet_flags)
+ALLEGRO_BITMAP *r7f_load_keyed_font_sheet(const char *file_name, int sheet_flags)
 {
     if (!file_name || !al_is_font_addon_initialized()) {
         return nullptr;
     }
-    bitmap_ptr image;
-    {
-        saved_state state(ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-        al_set_new_bitmap_flags(sheet_flags);
-        image.reset(al_load_bitmap(file_name));
-        if (!r7f_can_grab_font(image.get())) {
-            return nullptr;
-        }
-        // A sheet that cannot be locked is used as loaded.
-        r7f_key_font_bitmap(image.get());
+    saved_state state(ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_flags(sheet_flags);
+    bitmap_ptr image(r7f_load_bitmap_buffered(file_name));
+    if (!r7f_can_grab_font(image.get())) {
+        return nullptr;
+    }
+    // A sheet that cannot be locked is used as loaded.
+    r7f_key_font_bitmap(image.get());
+    return image.release();
+}
+
+ALLEGRO_FONT *r7f_grab_keyed_font(ALLEGRO_BITMAP *sheet)
+{
+    if (!r7f_can_grab_font(sheet) || !al_is_font_addon_initialized()) {
+        return nullptr;
     }
     // The glyphs become bitmaps under the caller's own parameters.
     int range[2] = {BITMAP_FONT_FIRST, BITMAP_FONT_LAST};
-    return al_grab_font_from_bitmap(image.get(), 1, range);
+    return al_grab_font_from_bitmap(sheet, 1, range);
+}
+
+ALLEGRO_FONT *r7f_load_keyed_font(const char *file_name, int sheet_flags)
+{
+    bitmap_ptr sheet(r7f_load_keyed_font_sheet(file_name, sheet_flags));
+    return r7f_grab_keyed_font(sheet.get());
 }
 
 ALLEGRO_FONT *r7f_load_bitmap_font(const char *file_name)

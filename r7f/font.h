@@ -76,6 +76,15 @@ bool r7f_can_grab_font(
 ALLEGRO_FONT *r7f_load_keyed_font(
     const char *file_name,
     int sheet_flags); // colour-keyed font image read with these new-bitmap flags (ALLEGRO_MEMORY_BITMAP, plus ALLEGRO_NO_PREMULTIPLIED_ALPHA to key the pixels as stored), keyed, characters 32-126 grabbed under the caller's parameters; null on failure
+// The two halves of r7f_load_keyed_font, so that the sheet can be read and
+// keyed on a worker thread (it is a memory bitmap; the calling thread's own
+// new-bitmap parameters and target are kept) and grabbed on the display's thread.
+ALLEGRO_BITMAP *r7f_load_keyed_font_sheet(
+    const char *file_name,
+    int sheet_flags); // the keyed sheet (the caller's, al_destroy_bitmap); null when unreadable or too small to scan
+ALLEGRO_FONT *r7f_grab_keyed_font(
+    ALLEGRO_BITMAP *
+        sheet); // characters 32-126 of a keyed sheet, under the caller's parameters; the sheet stays the caller's; null on failure
 ALLEGRO_FONT *r7f_load_bitmap_font(
     const char *
         file_name); // colour-keyed font image (magenta clear, yellow separators, red = coverage) as an Allegro font of characters 32-126; null on failure

@@ -280,6 +280,7 @@ bool r7f_initialize(const char *name, int width, int height, double fps, R7F_PRO
     if (!r7f_timer) {
         return fail("Failed to create timer!");
     }
+    r7f_core::start_timer_pacing();
     r7f_queue = al_create_event_queue();
     if (!r7f_queue) {
         return fail("Failed to create event queue!");
@@ -377,6 +378,7 @@ void r7f_exit(void)
 
 void r7f_finish(void)
 {
+    r7f_core::stop_timer_pacing();
     if (r7f_timer) {
         al_destroy_timer(r7f_timer);
         r7f_timer = nullptr;

@@ -1,5 +1,6 @@
 // Pieces of the start-up that need no window: the "Game" settings, the
-// colour-keyed font loader, the progress bar frame and the sound helper
+// colour-keyed font loader, the worker that decodes images and font sheets
+// ahead, the progress bar frame and the sound helper
 // (on OpenAL's silent device).
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "game/asset_prefetch.h"
 #include "game/data.h"
 #include "game/player.h"
 #include "game/font_loader.h"
@@ -237,6 +240,86 @@ TEST_F(FontFileTest, LoadFontKeysTheSheetIntoWhiteGlyphsOnNothing)
     al_destroy_font(font);
     EXPECT_EQ(load_font((directory_ + "/missing.pcx").c_str()), nullptr);
     EXPECT_EQ(load_font(nullptr), nullptr);
+}
+
+// The worker hands over every file in the order given, exactly as loading it
+// on the main thread would have read it, and a missing or broken file as
+// nothing, so that start-up fails on it as it always did.
+TEST_F(FontFileTest, PrefetchHandsOverEachFileAsLoadingItWould)
+{
+    std::string sheet_file = write_sheet();
+    std::string image_file = directory_ + "/image.png";
+    {
+        ALLEGRO_STATE state;
+        al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+        ALLEGRO_BITMAP *image = al_create_bitmap(3, 2);
+        al_set_target_bitmap(image);
+        al_clear_to_color(al_map_rgba(40, 80, 120, 255));
+        al_put_pixel(2, 1, al_map_rgba(100, 50, 25, 128));
+        ASSERT_TRUE(al_save_bitmap(image_file.c_str(), image));
+        al_destroy_bitmap(image);
+        al_restore_state(&state);
+    }
+    std::string broken_file = directory_ + "/broken.png";
+    std::FILE *broken = std::fopen(broken_file.c_str(), "wb");
+    ASSERT_NE(broken, nullptr);
+    std::fputs("\x89PNG but nothing after", broken);
+    std::fclose(broken);
+    std::string missing_file = directory_ + "/missing.png";
+    std::vector<std::string> small_sheets = r7f_test::write_too_small_sheets(directory_);
+
+    const QUIB_PREFETCH_FILE files[] = {
+        {image_file.c_str(), QUIB_PREFETCH_IMAGE},           {missing_file.c_str(), QUIB_PREFETCH_IMAGE},
+        {broken_file.c_str(), QUIB_PREFETCH_IMAGE},          {sheet_file.c_str(), QUIB_PREFETCH_FONT_SHEET},
+        {small_sheets[0].c_str(), QUIB_PREFETCH_FONT_SHEET}, {image_file.c_str(), QUIB_PREFETCH_IMAGE},
+    };
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    ALLEGRO_BITMAP *want = al_load_bitmap(image_file.c_str());
+    ASSERT_NE(want, nullptr);
+    al_set_new_bitmap_flags(0);
+    ASSERT_TRUE(quib_start_asset_prefetch(files, 6));
+    EXPECT_FALSE(quib_start_asset_prefetch(files, 6)) << "one prefetch at a time";
+
+    ALLEGRO_BITMAP *image = quib_take_prefetched(0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(al_get_bitmap_flags(image) & ALLEGRO_MEMORY_BITMAP)
+        << "the worker never makes a video bitmap";
+    EXPECT_EQ(pixel(image, 0, 0), pixel(want, 0, 0));
+    EXPECT_EQ(pixel(image, 2, 1), pixel(want, 2, 1)) << "alpha as al_load_bitmap premultiplies it";
+    al_destroy_bitmap(image);
+    EXPECT_EQ(quib_take_prefetched(0), nullptr) << "each file is handed over once";
+    EXPECT_EQ(quib_take_prefetched(1), nullptr) << "missing file";
+    EXPECT_EQ(quib_take_prefetched(2), nullptr) << "broken file";
+
+    ALLEGRO_BITMAP *sheet = quib_take_prefetched(3);
+    ASSERT_NE(sheet, nullptr);
+    ALLEGRO_FONT *font = quib_grab_font(sheet);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(al_get_text_width(font, "!"), 4);
+    ALLEGRO_FONT *loaded = load_font(sheet_file.c_str());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(al_get_font_line_height(font), al_get_font_line_height(loaded));
+    al_destroy_font(loaded);
+    al_destroy_font(font);
+    al_destroy_bitmap(sheet);
+    EXPECT_EQ(quib_take_prefetched(4), nullptr) << "a sheet too small to scan";
+    EXPECT_EQ(quib_take_prefetched(6), nullptr) << "beyond the files";
+    EXPECT_EQ(quib_take_prefetched(-1), nullptr);
+    // File 5 is never taken: finishing frees it (the leak check would say).
+    quib_finish_asset_prefetch();
+    EXPECT_EQ(quib_take_prefetched(5), nullptr) << "nothing is left after finishing";
+    quib_finish_asset_prefetch();
+    EXPECT_FALSE(quib_start_asset_prefetch(files, QUIB_PREFETCH_MAX_FILES + 1));
+    EXPECT_FALSE(quib_start_asset_prefetch(nullptr, 1));
+    ASSERT_TRUE(quib_start_asset_prefetch(files, 1)) << "a new prefetch after the last one finished";
+    quib_finish_asset_prefetch();
+    al_destroy_bitmap(want);
+    for (const std::string &file : small_sheets) {
+        std::remove(file.c_str());
+    }
+    std::remove(image_file.c_str());
+    std::remove(broken_file.c_str());
 }
 
 // A damaged or hand-edited font file must end start-up with its usual error,

@@ -1,9 +1,11 @@
-// Byte checksum, file copy, distance, and bitmaps embedded in data files.
+// Byte checksum, file copy, distance, bitmaps embedded in data files and
+// bitmap files decoded from memory.
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,5 +176,106 @@ TEST_F(EmbeddedBitmapTest, BadLengthsGiveNoBitmap)
     }
     EXPECT_EQ(r7f_load_bitmap_f(nullptr), nullptr);
     EXPECT_FALSE(r7f_save_bitmap_f(nullptr, nullptr));
+}
+// Loading from memory must give exactly what al_load_bitmap gives, for every
+// loader the game's files go through and for both alpha conventions.
+class BufferedBitmapTest : public FileUtilsTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FileUtilsTest::SetUp());
+        ASSERT_TRUE(al_init_image_addon());
+        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    }
+
+    void TearDown() override { al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP); }
+
+    // A picture with opaque, translucent and clear pixels, saved under name.
+    static void save_picture(const std::string &name, const char *type)
+    {
+        ALLEGRO_BITMAP *picture = al_create_bitmap(37, 11);
+        ASSERT_NE(picture, nullptr);
+        ALLEGRO_STATE state;
+        al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+        al_set_target_bitmap(picture);
+        al_lock_bitmap(picture, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
+        for (int y = 0; y < 11; y++) {
+            for (int x = 0; x < 37; x++) {
+                al_put_pixel(x, y, al_map_rgba(x * 7, y * 23, (x * y) % 256, (x * 13 + y * 31) % 256));
+            }
+        }
+        al_unlock_bitmap(picture);
+        al_restore_state(&state);
+        // Written through a file so that the format need not match the name.
+        ALLEGRO_FILE *file = al_fopen(name.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        bool saved = al_save_bitmap_f(file, type, picture);
+        EXPECT_TRUE(al_fclose(file));
+        EXPECT_TRUE(saved) << type;
+        al_destroy_bitmap(picture);
+    }
+};
+
+struct BufferedCase {
+    const char *what;
+    const char *file_name;
+    const char *saved_as; // the format written under that name
+    int flags;
+};
+
+TEST_F(BufferedBitmapTest, GivesThePixelsAlLoadBitmapGives)
+{
+    const BufferedCase cases[] = {
+        {"PCX", "picture.pcx", ".pcx", ALLEGRO_MEMORY_BITMAP},
+        {"PCX, alpha as stored", "picture.pcx", ".pcx",
+         (int)ALLEGRO_MEMORY_BITMAP | (int)ALLEGRO_NO_PREMULTIPLIED_ALPHA},
+        {"PNG", "picture.png", ".png", ALLEGRO_MEMORY_BITMAP},
+        {"PNG, alpha as stored", "picture.png", ".png",
+         (int)ALLEGRO_MEMORY_BITMAP | (int)ALLEGRO_NO_PREMULTIPLIED_ALPHA},
+        {"a PNG named .pcx is read as a PNG", "png.pcx", ".png", ALLEGRO_MEMORY_BITMAP},
+        {"no extension, known by its contents", "picture", ".png", ALLEGRO_MEMORY_BITMAP},
+    };
+    for (const BufferedCase &c : cases) {
+        std::string name = path_of(c.file_name);
+        ASSERT_NO_FATAL_FAILURE(save_picture(name, c.saved_as));
+        al_set_new_bitmap_flags(c.flags);
+        ALLEGRO_BITMAP *want = al_load_bitmap(name.c_str());
+        ALLEGRO_BITMAP *got = r7f_load_bitmap_buffered(name.c_str());
+        ASSERT_NE(want, nullptr) << c.what;
+        ASSERT_NE(got, nullptr) << c.what;
+        EXPECT_EQ(al_get_bitmap_flags(got), al_get_bitmap_flags(want)) << c.what;
+        EXPECT_EQ(al_get_bitmap_format(got), al_get_bitmap_format(want)) << c.what;
+        ASSERT_EQ(al_get_bitmap_width(got), al_get_bitmap_width(want)) << c.what;
+        ASSERT_EQ(al_get_bitmap_height(got), al_get_bitmap_height(want)) << c.what;
+        int differing = 0;
+        for (int y = 0; y < al_get_bitmap_height(want); y++) {
+            for (int x = 0; x < al_get_bitmap_width(want); x++) {
+                unsigned char a[4], b[4];
+                al_unmap_rgba(al_get_pixel(want, x, y), &a[0], &a[1], &a[2], &a[3]);
+                al_unmap_rgba(al_get_pixel(got, x, y), &b[0], &b[1], &b[2], &b[3]);
+                differing += std::memcmp(a, b, sizeof(a)) != 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.what;
+        al_destroy_bitmap(want);
+        al_destroy_bitmap(got);
+    }
+}
+
+TEST_F(BufferedBitmapTest, FilesThatAreNoImageGiveNoBitmap)
+{
+    const HostileCase cases[] = {
+        {"empty file", ""},
+        {"text", "not a picture at all"},
+        {"PNG signature, then nothing", std::string("\x89PNG\r\n\x1a\n", 8)},
+        {"PCX header cut short", std::string("\x0a\x05\x01\x08\x00\x00", 6)},
+    };
+    for (const HostileCase &c : cases) {
+        std::string name = path_of("hostile.pcx");
+        write_bytes(name, c.bytes);
+        EXPECT_EQ(r7f_load_bitmap_buffered(name.c_str()), nullptr) << c.what;
+    }
+    EXPECT_EQ(r7f_load_bitmap_buffered(path_of("missing.pcx").c_str()), nullptr);
+    EXPECT_EQ(r7f_load_bitmap_buffered(nullptr), nullptr);
 }
 } // namespace
