@@ -11,6 +11,8 @@
 #   - peak resident memory (VmHWM), and the decoded size of the game's assets;
 #   - start-up and memory also against the bare loop drawing one bitmap, the
 #     floor of any program that shows a picture on a software GL driver;
+#   - every program with the GL driver's shader cache warm, as a player's is
+#     from the second start on (untimed warm-up runs come first);
 #   - with valgrind present: instructions per drawn frame, and per logic tick
 #     for everything but drawing (loop, logic, event and audio threads),
 #     counted by callgrind with the GL rasteriser on the main thread.
@@ -138,6 +140,39 @@ enter_game() {
 park_pointer() { xdotool mousemove --window "$(game_window)" 20 460; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# --- Warming the shader cache ------------------------------------------------------------
+# The software GL driver compiles its shaders on first use and keeps them in
+# an on-disk cache, which takes a program a few starts to fill (Vantle draws
+# more kinds of things than the bare loop, so it needs more of them). A player
+# meets the game with the cache warm from the second start on; so are the
+# programs measured here: each runs through its measured steps, untimed,
+# until a whole round adds nothing to the cache.
+cache_bytes() { du -sb "$XDG_CACHE_HOME" 2>/dev/null | awk '{ print $1 }'; }
+warm_up_round() {
+    local name
+    for name in bare picture; do
+        if [[ "$name" == bare ]]; then start bare ./bench_bare; else start picture ./bench_bare --draw-bitmap; fi
+        wait_first_frame "$name" 60 >/dev/null
+        sleep 1
+        stop
+    done
+    start game ./vantle
+    wait_first_frame game 60 >/dev/null
+    park_pointer
+    sleep "$settle"
+    enter_game 0.15
+    park_pointer
+    sleep "$settle"
+    stop
+}
+max_warm_ups=6
+for warm_up in $(seq "$max_warm_ups"); do
+    before=$(cache_bytes)
+    echo "bench: warming the shader cache ($warm_up)" >&2
+    warm_up_round
+    [[ "$(cache_bytes)" == "$before" ]] && break
+done
 
 # --- CPU, start-up and memory, interleaved ---------------------------------------------
 : >"$scratch/bare.cpu"; : >"$scratch/title.cpu"; : >"$scratch/game.cpu"
