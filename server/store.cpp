@@ -143,6 +143,18 @@ bool with_connection(Store &store, std::string *error, Call call)
     return false;
 }
 
+// Tells a caller the outcome, on one of the store's own threads. Callbacks
+// must not throw; one that does anyway loses its own answer, never the
+// thread that serves every other caller.
+template <typename Done, typename... Outcome>
+void tell(Done &done, const Outcome &...outcome) noexcept
+{
+    try {
+        done(outcome...);
+    } catch (...) {
+    }
+}
+
 // Bounds one transaction, so a flood of inserts cannot make one commit
 // (and every insert waiting on it) arbitrarily long.
 constexpr std::size_t kMaxBatch = 256;
@@ -166,7 +178,7 @@ void commit_batch(Store &store, std::vector<PendingInsert> &batch)
         return requests.size() == 1 ? c.insert(*requests.front(), &error) : c.insert_batch(requests, &error);
     });
     for (PendingInsert &pending : batch)
-        pending.done(ok, error);
+        tell(pending.done, ok, error);
 }
 
 // A committer: takes every insert waiting (up to a batch) whenever it is
@@ -255,7 +267,7 @@ void serve_version_waiters(Store &store)
         const std::string text = store.version_text;
         lock.unlock();
         for (VersionDone &done : waiters)
-            done(ok, text);
+            tell(done, ok, text);
         waiters.clear(); // before the lock: a waiter may hold up a server's shutdown
         lock.lock();
     }
@@ -263,7 +275,7 @@ void serve_version_waiters(Store &store)
     left.swap(store.version_waiters);
     lock.unlock();
     for (VersionDone &done : left)
-        done(false, "the store is closing");
+        tell(done, false, std::string("the store is closing"));
 }
 
 // Starts the committers the store is still short of, all on the first

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -677,6 +678,41 @@ TEST_P(ServerTest, QueuedInsertsAreAnsweredOnceAndCommittedBeforeTheStoreCloses)
         std::sort(queued.begin(), queued.end());
     }
     EXPECT_EQ(stored, queued);
+}
+
+// A caller's callback that throws loses its own answer only: the store's
+// thread that called it goes on serving everyone else.
+TEST_P(ServerTest, AThrowingCallbackLosesOnlyItsOwnAnswer)
+{
+    std::string error;
+    leaderboard::Store *store = leaderboard::open_store(db_.database(), 2, &error);
+    ASSERT_NE(store, nullptr) << error;
+    leaderboard::InsertRequest score;
+    score.board = {"vantle", "1.2", "normal", "0"};
+    score.name = "thrower";
+    leaderboard::store_insert_later(
+        store, score, [](bool, const std::string &) { throw std::runtime_error("caller's fault"); });
+    score.name = "next";
+    EXPECT_TRUE(leaderboard::store_insert(store, score, &error)) << error;
+    if (!leaderboard::store_version_is_quick(store)) {
+        ASSERT_TRUE(leaderboard::store_version_later(
+            store, [](bool, const std::string &) { throw std::runtime_error("caller's fault"); }));
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool told = false;
+        ASSERT_TRUE(leaderboard::store_version_later(store, [&](bool, const std::string &) {
+            std::lock_guard lock(mutex);
+            told = true;
+            answered.notify_all();
+        }));
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(answered.wait_for(lock, std::chrono::seconds(30), [&] { return told; }));
+    }
+    leaderboard::close_store(store);
+    std::vector<std::string> names;
+    for (const StoredRow &row : db_.rows())
+        names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"thrower", "next"}));
 }
 
 // Only a PostgreSQL server can drop the connections from outside.
