@@ -177,7 +177,8 @@ web_runs() {
 
 # The database's own rate of single-row commits, one at a time, from its own
 # client with nothing in between: the most one HTTP client inserting one score
-# after another could get. The rows go to a board of their own.
+# after another could get. The rows go to a board of their own. pgbench sits
+# beside the cluster's programs that test.d/10-postgres.sh found.
 engine_floor() {
     local backend=$1
     if [[ "$backend" == SQLite ]]; then
@@ -186,7 +187,7 @@ engine_floor() {
         printf '%s\n' '\set s random(0, 100000)' \
             "INSERT INTO scores (game, version, mode, option, name, score, extra) VALUES ('vantle', '1.2', 'probe', '0', 'probe', :s, '');" \
             >"$work/pgbench.sql"
-        "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)/pgbench" -n -c 1 -T 2 -f "$work/pgbench.sql" \
+        "$vantle_pg_bin/pgbench" -n -c 1 -T 2 -f "$work/pgbench.sql" \
             "$VANTLE_TEST_PG" 2>/dev/null | awk '/^tps/ { printf "%.0f\n", $3; exit }'
     fi
 }
