@@ -37,6 +37,9 @@ constexpr std::size_t kRefusalHeadroom = 64;
 // When the process runs out of file descriptors, accepting pauses this long
 // instead of spinning on the error.
 constexpr std::chrono::milliseconds kAcceptPause{50};
+// Connections taken from the backlog in one go before the acceptor's context
+// serves its own connections again: a few microseconds each.
+constexpr std::size_t kAcceptBurst = 256;
 constexpr std::size_t kMaxLoggedAddress = 64;
 // Header lines in one request; real clients send a dozen or so.
 constexpr std::size_t kMaxHeaderLines = 100;
@@ -541,6 +544,30 @@ void admit(HttpServer &server, tcp::socket socket)
         session->start_refused(503, refusal);
 }
 
+// Starts a new connection's session on its own context.
+void hand_over(HttpServer &server, tcp::socket socket)
+{
+    const auto strand = socket.get_executor();
+    net::post(strand, [&server, socket = std::move(socket)]() mutable { admit(server, std::move(socket)); });
+}
+
+// Takes the connections already waiting in the backlog, up to a burst, at
+// once. Each asynchronous accept's completion queues behind every other
+// handler on the acceptor's busy context, so a burst of clients accepted one
+// by one would wait a whole round of other connections' requests each: the
+// last of 256 waited a quarter of a second for its first answer.
+void accept_waiting(HttpServer &server)
+{
+    beast::error_code ec;
+    for (std::size_t taken = 0; !ec && taken < kAcceptBurst; ++taken) {
+        tcp::socket socket = server.acceptor.accept(server.pick_io(), ec);
+        if (!ec)
+            hand_over(server, std::move(socket));
+    }
+    // would_block ends the burst; any other failure is met by the next
+    // asynchronous accept, which reports it and pauses.
+}
+
 void accept_next(HttpServer &server)
 {
     server.acceptor.async_accept(
@@ -558,9 +585,8 @@ void accept_next(HttpServer &server)
                 });
                 return;
             }
-            const auto strand = socket.get_executor();
-            net::post(strand,
-                      [&server, socket = std::move(socket)]() mutable { admit(server, std::move(socket)); });
+            hand_over(server, std::move(socket));
+            accept_waiting(server);
             accept_next(server);
         });
 }
@@ -682,7 +708,8 @@ bool http_server_bind(HttpServer *server, const std::string &host, int port, int
     // that is already taken instead of failing.
     if (acceptor.open(endpoint.protocol(), ec) ||
         acceptor.set_option(tcp::acceptor::reuse_address(true), ec) || acceptor.bind(endpoint, ec) ||
-        acceptor.listen(net::socket_base::max_listen_connections, ec)) {
+        acceptor.listen(net::socket_base::max_listen_connections, ec) ||
+        acceptor.non_blocking(true, ec)) { // for taking a burst of waiting connections at once
         *error = where + ec.message();
         beast::error_code ignored;
         acceptor.close(ignored);
