@@ -1,6 +1,8 @@
 #include "server/store.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
@@ -32,6 +34,7 @@ struct Store {
     std::mutex batch_mutex;
     std::condition_variable inserts_waiting;
     std::deque<PendingInsert> pending;
+    std::atomic<std::size_t> queued{0}; // pending.size(), read without the lock
     std::vector<std::thread> committers; // started on the first insert
     int max_committing = 1;              // committers, so batches committed at once
     bool committers_closing = false;
@@ -164,6 +167,9 @@ constexpr std::size_t kMaxBatch = 256;
 // for its flush; more than two measured no faster, since each batch is one
 // statement that leaves nothing else to overlap.
 constexpr int kPostgresBatchesInFlight = 2;
+// How long a free committer watches the queue before it sleeps: about one
+// loopback round trip of a client sending its next score.
+constexpr std::chrono::microseconds kCommitterWatch{300};
 
 // Stores a batch in one transaction, and tells every insert in it the
 // outcome: the batch commits or fails as a whole.
@@ -181,6 +187,26 @@ void commit_batch(Store &store, std::vector<PendingInsert> &batch)
         tell(pending.done, ok, error);
 }
 
+// Waits, with batch_mutex held by the lock, until an insert is queued or
+// the store closes. On SQLite the committer first watches the queue awake for
+// a moment: a client that sends its scores one after another has the next one
+// in by then, and finds the committer running. Waking a sleeping thread costs
+// a tenth of a millisecond on a virtual machine's idle core, as much as a
+// commit on a fast disk. Not on PostgreSQL: there the database's own
+// processes need the core that a watching committer would hold, and one
+// client's inserts measured slower.
+void wait_for_inserts(Store &store, std::unique_lock<std::mutex> &lock)
+{
+    if (!store.postgres && store.pending.empty() && !store.committers_closing) {
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kCommitterWatch;
+        while (store.queued.load() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        lock.lock();
+    }
+    store.inserts_waiting.wait(lock, [&] { return store.committers_closing || !store.pending.empty(); });
+}
+
 // A committer: takes every insert waiting (up to a batch) whenever it is
 // free, so that inserts arriving during a commit share the next one. When
 // the store closes it first commits what is still waiting.
@@ -188,7 +214,7 @@ void run_committer(Store &store)
 {
     std::unique_lock lock(store.batch_mutex);
     for (;;) {
-        store.inserts_waiting.wait(lock, [&] { return store.committers_closing || !store.pending.empty(); });
+        wait_for_inserts(store, lock);
         if (store.pending.empty())
             return; // closing, and nothing left
         const std::size_t taken = std::min(store.pending.size(), kMaxBatch);
@@ -196,6 +222,7 @@ void run_committer(Store &store)
             std::make_move_iterator(store.pending.begin()),
             std::make_move_iterator(store.pending.begin() + static_cast<long>(taken)));
         store.pending.erase(store.pending.begin(), store.pending.begin() + static_cast<long>(taken));
+        store.queued = store.pending.size();
         lock.unlock();
         commit_batch(store, batch);
         batch.clear(); // the callers' callbacks go before the lock is taken again
@@ -372,6 +399,7 @@ void store_insert_later(Store *store, InsertRequest request, InsertDone done)
             try {
                 if (start_committers(*store)) {
                     store->pending.push_back(std::move(insert)); // untouched if this throws
+                    store->queued = store->pending.size();
                     store->inserts_waiting.notify_one();
                     return;
                 }

@@ -11,8 +11,9 @@
 #   - score inserts at 1 and 64 connections, each right after measuring the
 #     disk's fdatasync rate (the floor for one sync per insert), at 1 also
 #     beside the database committing the same inserts one at a time on its
-#     own (sqlite_probe.c, pgbench), and on PostgreSQL with the rate limit on
-#     (its buckets live in the database);
+#     own (sqlite_probe.c, pgbench) and beside the bound that this and
+#     nginx's loopback round trip set together, and on PostgreSQL with the
+#     rate limit on (its buckets live in the database);
 # for SQLite and (when installed) PostgreSQL. A benchmark, not a test: it
 # asserts nothing and prints a table of figures and ratios.
 #
@@ -195,17 +196,27 @@ engine_floor() {
 # Inserts, each right after the disk's fdatasync rate is measured; at one
 # connection also beside the database's own one-at-a-time rate.
 insert_runs() {
-    local backend=$1 c floor engine versus
+    local backend=$1 c floor engine bound versus
     for c in $insert_connections; do
         engine="" versus=""
         if [[ "$c" == 1 ]]; then
             engine=$(engine_floor "$backend")
             row "$backend alone, one insert at a time" "$engine" "" "" "" "" "commits/s"
+            # One client waits for each answer before it sends the next
+            # score: the best any HTTP server could do is nginx's round trip
+            # on loopback plus the database's own commit, one after the other.
+            wrk_run 1 "http://127.0.0.1:$nginx_port$query_path"
+            row "nginx static, 1 conn" "$rps" "$p50" "$p99" "$max" "$errors" ""
+            bound=$(awk -v a="$rps" -v b="$engine" 'BEGIN { if (a > 0 && b > 0) printf "%.0f", 1 / (1 / a + 1 / b); else print 0 }')
         fi
         floor=$("$work/fsync_probe" "$work" 2 | awk '/^FSYNC/ { print $2 }')
         row "fdatasync floor (disk)" "$floor" "" "" "" "" "syncs/s"
+        if [[ -n "$engine" ]]; then
+            row "  bound: nginx RTT + $backend alone" "$bound" "" "" "" "" \
+                "inserts/s, $(ratio "$bound" "$floor")x fdatasync rate"
+        fi
         wrk_run "$c" "http://127.0.0.1:$server_port/" "$here/insert.lua"
-        [[ -n "$engine" ]] && versus=", $(ratio "$rps" "$engine")x $backend alone"
+        [[ -n "$engine" ]] && versus=", $(ratio "$rps" "$engine")x $backend alone, $(ratio "$rps" "$bound")x bound"
         row "insert $backend, $c conn" "$rps" "$p50" "$p99" "$max" "$errors" \
             "$(ratio "$rps" "$floor")x fdatasync rate$versus"
         echo "bench: insert $backend at $c connections done" >&2
