@@ -4,6 +4,7 @@
 // shortened so the cases run in a couple of seconds; every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -42,7 +43,9 @@ std::string describe(const HttpRequest &req)
 // until released. The quick handler answers /quick... on the I/O thread
 // ("quick: " and the description), /later... from a thread of its own
 // ("later: " and the description; /later-declined hands it on), and throws
-// for /quick-throw; the handler answers what it hands on.
+// for /quick-throw; /quick-block holds the I/O thread until unblocked. The
+// paths the quick handler saw are kept in order. The handler answers what
+// the quick one hands on.
 class Transport {
 public:
     explicit Transport(const HttpLimits &limits)
@@ -68,8 +71,17 @@ public:
             },
             [](std::string_view reason) { return "Error: " + std::string(reason); },
             [this](const std::shared_ptr<const HttpRequest> &req, leaderboard::HttpReply reply) {
+                {
+                    std::lock_guard lock(later_mutex_);
+                    quick_seen_.push_back(req->path);
+                }
                 if (req->path == "/quick-throw")
                     throw std::runtime_error("quick handler failed");
+                if (req->path == "/quick-block") {
+                    ++blocked;
+                    for (int i = 0; i < 1000 && !unblock; ++i)
+                        std::this_thread::sleep_for(10ms);
+                }
                 if (req->path.rfind("/later", 0) == 0) {
                     std::lock_guard lock(later_mutex_);
                     later_.emplace_back([req, reply] {
@@ -114,6 +126,13 @@ public:
     std::atomic<int> slow_started{0}; // /slow requests that reached the handler
     std::atomic<int> held{0};         // /hold requests that reached the handler
     std::atomic<bool> release{false}; // lets /hold requests be answered
+    std::atomic<int> blocked{0};      // /quick-block requests that reached the quick handler
+    std::atomic<bool> unblock{false}; // lets /quick-block requests go on
+    std::vector<std::string> quick_seen()
+    {
+        std::lock_guard lock(later_mutex_);
+        return quick_seen_;
+    }
     // Waits (bounded) until the server counts this many connections.
     bool connections_become(std::size_t count)
     {
@@ -130,6 +149,7 @@ private:
     std::thread thread_;
     std::mutex later_mutex_;
     std::vector<std::thread> later_; // answering /later requests
+    std::vector<std::string> quick_seen_;
     int port_ = 0;
     std::string error_;
 };
@@ -297,6 +317,50 @@ TEST_F(TransportTest, ManyIdleConnectionsDoNotDelayOthers)
         ASSERT_TRUE(idle[i]->send(get("/later")));
         EXPECT_EQ(status_of(idle[i]->read_answer()), 200) << "connection " << i;
     }
+}
+
+TEST_F(TransportTest, ABurstOfNewClientsIsTakenAtOnce)
+{
+    // One I/O thread, held while a burst of clients connects and a busy
+    // client queues many requests: then the order in which the requests are
+    // served shows how the new clients were accepted. Taken one at a time,
+    // each new client waits behind turns of the busy one for the clients
+    // ahead of it (20 turns for these 40); on a loaded server that put a
+    // quarter of a second before the last one's first answer.
+    HttpLimits limits = quick_limits();
+    limits.io_threads = 1;
+    start(limits);
+    RawConnection busy(transport_->port());
+    ASSERT_TRUE(busy.send(get("/quick-block")));
+    for (int i = 0; i < 1000 && transport_->blocked == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(transport_->blocked, 1);
+
+    constexpr int kNew = 40;
+    constexpr int kBusy = 200;
+    std::string queued;
+    for (int i = 0; i < kBusy; ++i)
+        queued += get("/quick-busy");
+    ASSERT_TRUE(busy.send(queued));
+    std::vector<std::unique_ptr<RawConnection>> fresh;
+    for (int i = 0; i < kNew; ++i) {
+        fresh.push_back(std::make_unique<RawConnection>(transport_->port()));
+        ASSERT_TRUE(fresh.back()->ok()) << "client " << i;
+        ASSERT_TRUE(fresh.back()->send(get("/quick-new")));
+    }
+    transport_->unblock = true;
+    for (int i = 0; i < kNew; ++i)
+        EXPECT_EQ(body_of(fresh[i]->read_answer()), "quick: GET /quick-new from 127.0.0.1") << "client " << i;
+    for (int i = 0; i <= kBusy; ++i)
+        ASSERT_EQ(status_of(busy.read_answer()), 200) << "request " << i;
+
+    const std::vector<std::string> seen = transport_->quick_seen();
+    const auto first = std::find(seen.begin(), seen.end(), "/quick-new");
+    const auto last = std::find(seen.rbegin(), seen.rend(), "/quick-new").base();
+    ASSERT_NE(first, seen.end());
+    const auto busy_between = std::count(first, last, "/quick-busy");
+    EXPECT_LT(busy_between, kNew / 4) << "the busy client was served " << busy_between
+                                      << " times between the first and the last new client";
 }
 
 TEST_F(TransportTest, DripFedHeadersAreCutOffAtTheHeaderTimeout)
