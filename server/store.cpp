@@ -34,7 +34,7 @@ struct Store {
     std::mutex batch_mutex;
     std::condition_variable inserts_waiting;
     std::deque<PendingInsert> pending;
-    std::atomic<std::size_t> queued{0}; // pending.size(), read without the lock
+    std::atomic<std::size_t> queued{0};  // pending.size(), read without the lock
     std::vector<std::thread> committers; // started on the first insert
     int max_committing = 1;              // committers, so batches committed at once
     bool committers_closing = false;

@@ -154,6 +154,14 @@ private:
     std::string error_;
 };
 
+// Waits (bounded) until one request has reached the place a counter counts.
+bool reaches_one(const std::atomic<int> &counter)
+{
+    for (int i = 0; i < 1000 && counter == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    return counter == 1;
+}
+
 std::string get(const std::string &target, const std::string &extra_headers = "")
 {
     return "GET " + target + " HTTP/1.1\r\nHost: test\r\n" + extra_headers + "\r\n";
@@ -257,9 +265,7 @@ TEST_F(TransportTest, QuickAnswersDoNotWaitForTheWorkers)
     start(limits);
     RawConnection holding(transport_->port());
     ASSERT_TRUE(holding.send(get("/hold")));
-    for (int i = 0; i < 1000 && transport_->held == 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(transport_->held, 1); // the only worker is taken
+    ASSERT_TRUE(reaches_one(transport_->held)); // the only worker is taken
 
     RawConnection client(transport_->port());
     ASSERT_TRUE(client.send(get("/quick?a=1") + get("/quick2") + get("/later")));
@@ -332,9 +338,7 @@ TEST_F(TransportTest, ABurstOfNewClientsIsTakenAtOnce)
     start(limits);
     RawConnection busy(transport_->port());
     ASSERT_TRUE(busy.send(get("/quick-block")));
-    for (int i = 0; i < 1000 && transport_->blocked == 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(transport_->blocked, 1);
+    ASSERT_TRUE(reaches_one(transport_->blocked)); // the only I/O thread is held
 
     constexpr int kNew = 40;
     constexpr int kBusy = 200;
