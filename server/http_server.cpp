@@ -183,11 +183,18 @@ struct HttpServer {
             other_io.push_back(std::make_unique<net::io_context>(1));
     }
 
-    // The context of the next connection, in turn.
+    // The context whose turn it is to take the next connection.
+    net::io_context &next_context()
+    {
+        const std::size_t pick = next_io % (other_io.size() + 1);
+        return pick == 0 ? io : *other_io[pick - 1];
+    }
+    // The same, taking the turn.
     net::io_context &pick_io()
     {
-        const std::size_t pick = next_io++ % (other_io.size() + 1);
-        return pick == 0 ? io : *other_io[pick - 1];
+        net::io_context &picked = next_context();
+        ++next_io;
+        return picked;
     }
 };
 
@@ -558,14 +565,18 @@ void hand_over(HttpServer &server, tcp::socket socket)
 // last of 256 waited a quarter of a second for its first answer.
 void accept_waiting(HttpServer &server)
 {
-    beast::error_code ec;
-    for (std::size_t taken = 0; !ec && taken < kAcceptBurst; ++taken) {
-        tcp::socket socket = server.acceptor.accept(server.pick_io(), ec);
-        if (!ec)
-            hand_over(server, std::move(socket));
+    for (std::size_t taken = 0; taken < kAcceptBurst; ++taken) {
+        beast::error_code ec;
+        tcp::socket socket = server.acceptor.accept(server.next_context(), ec);
+        // would_block ends the burst; any other failure is met by the next
+        // asynchronous accept, which reports it and pauses. Only a taken
+        // connection takes a context's turn, so that clients arriving one by
+        // one still go to each context in turn.
+        if (ec)
+            return;
+        ++server.next_io;
+        hand_over(server, std::move(socket));
     }
-    // would_block ends the burst; any other failure is met by the next
-    // asynchronous accept, which reports it and pauses.
 }
 
 void accept_next(HttpServer &server)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,7 @@ public:
                 {
                     std::lock_guard lock(later_mutex_);
                     quick_seen_.push_back(req->path);
+                    quick_threads_.insert(std::this_thread::get_id());
                 }
                 if (req->path == "/quick-throw")
                     throw std::runtime_error("quick handler failed");
@@ -133,6 +135,11 @@ public:
         std::lock_guard lock(later_mutex_);
         return quick_seen_;
     }
+    std::size_t quick_threads() // I/O threads the quick handler ran on
+    {
+        std::lock_guard lock(later_mutex_);
+        return quick_threads_.size();
+    }
     // Waits (bounded) until the server counts this many connections.
     bool connections_become(std::size_t count)
     {
@@ -150,6 +157,7 @@ private:
     std::mutex later_mutex_;
     std::vector<std::thread> later_; // answering /later requests
     std::vector<std::string> quick_seen_;
+    std::set<std::thread::id> quick_threads_;
     int port_ = 0;
     std::string error_;
 };
@@ -365,6 +373,21 @@ TEST_F(TransportTest, ABurstOfNewClientsIsTakenAtOnce)
     const auto busy_between = std::count(first, last, "/quick-busy");
     EXPECT_LT(busy_between, kNew / 4) << "the busy client was served " << busy_between
                                       << " times between the first and the last new client";
+}
+
+// Clients that come one at a time are shared out among the I/O threads in
+// turn too, not all given to one of them.
+TEST_F(TransportTest, ClientsArrivingOneByOneGoToEveryIOThread)
+{
+    HttpLimits limits = quick_limits();
+    limits.io_threads = 2;
+    start(limits);
+    for (int i = 0; i < 6; ++i) {
+        RawConnection client(transport_->port());
+        ASSERT_TRUE(client.send(get("/quick")));
+        ASSERT_EQ(status_of(client.read_answer()), 200) << "client " << i;
+    }
+    EXPECT_EQ(transport_->quick_threads(), 2u);
 }
 
 TEST_F(TransportTest, DripFedHeadersAreCutOffAtTheHeaderTimeout)
