@@ -281,8 +281,6 @@ private:
         row->extra = record[2].as<std::string>();
     }
 
-    // Anything readable on an idle connection: the database sends nothing
-    // unasked except when it closes the connection (or a notice).
     // Every row in one statement, which the database commits on its own
     // before it answers: the batch is stored whole or not at all, in one
     // round trip instead of one per row and two more for BEGIN and COMMIT.
@@ -326,6 +324,8 @@ private:
         return ok;
     }
 
+    // Anything readable on an idle connection: the database sends nothing
+    // unasked except when it closes the connection (or a notice).
     bool has_input_waiting() const
     {
         pollfd socket{connection_->sock(), POLLIN, 0};
