@@ -57,6 +57,11 @@ for f in "$root"/scripts/test.d/*.sh; do
 done
 
 cd "$build"
-ctest --output-on-failure -j 2 -L unit
+# The unit tests need no window, so they run without the display. The display
+# resets whenever its last client leaves (see private_display.sh), and a client
+# it takes in at that moment is closed with the reset: with two test programs
+# starting and ending side by side, that once killed one with SIGPIPE inside
+# al_init.
+env -u DISPLAY ctest --output-on-failure -j 2 -L unit
 ctest --output-on-failure -j 1 -L display
 echo "test: all tests passed"
