@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -41,6 +44,13 @@ constexpr std::chrono::milliseconds kAcceptPause{50};
 // serves its own connections again: a few microseconds each.
 constexpr std::size_t kAcceptBurst = 256;
 constexpr std::size_t kMaxLoggedAddress = 64;
+// Room in an answer's buffer for its status line, the fixed header names,
+// the numbers and the closing blank line; ": " and the line end of a header.
+constexpr std::size_t kStatusLinesRoom = 128;
+constexpr std::size_t kHeaderPunctuation = 4;
+// The answer buffer a connection keeps between answers: a leaderboard table
+// and the usual refusal fit, a web page's is given back.
+constexpr std::size_t kKeptAnswerBuffer = 4096;
 // Header lines in one request; real clients send a dozen or so.
 constexpr std::size_t kMaxHeaderLines = 100;
 // Query arguments in one request, as many as the game's client can send: a
@@ -56,30 +66,44 @@ bool same_name(std::string_view a, std::string_view b)
            });
 }
 
-std::string reason_phrase(int status)
+std::string_view reason_phrase(int status)
 {
     const auto phrase = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
-    return phrase.empty() ? std::string("Unknown") : std::string(phrase.data(), phrase.size());
+    return phrase.empty() ? std::string_view("Unknown") : std::string_view(phrase.data(), phrase.size());
 }
 
-// The answer as bytes on the wire. A HEAD gets the headers of the full
-// answer, Content-Length included, and no body.
-std::string serialize(const HttpAnswer &answer, bool keep_alive, bool http10, bool head)
+// Writes the answer into out, whose memory is reused from the connection's
+// last answer: the status line and headers are appended piece by piece, so
+// answering costs no allocation once the buffer has grown to fit.
+void serialize(const HttpAnswer &answer, bool keep_alive, bool http10, bool head, std::string *out)
 {
-    std::string out =
-        "HTTP/1.1 " + std::to_string(answer.status) + " " + reason_phrase(answer.status) + "\r\n";
-    out += "Content-Type: " + answer.content_type + "\r\n";
-    out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+    const auto line = [out](std::initializer_list<std::string_view> pieces) {
+        for (std::string_view piece : pieces)
+            out->append(piece);
+        out->append("\r\n");
+    };
+    char status[16];
+    char length[24];
+    const auto status_end = std::to_chars(status, status + sizeof status, answer.status).ptr;
+    const auto length_end = std::to_chars(length, length + sizeof length, answer.body.size()).ptr;
+    std::size_t size = kStatusLinesRoom + answer.content_type.size() + answer.body.size();
     for (const auto &[name, value] : answer.headers)
-        out += name + ": " + value + "\r\n";
+        size += name.size() + value.size() + kHeaderPunctuation;
+    out->clear();
+    out->reserve(size);
+    line({"HTTP/1.1 ", std::string_view(status, static_cast<std::size_t>(status_end - status)), " ",
+          reason_phrase(answer.status)});
+    line({"Content-Type: ", answer.content_type});
+    line({"Content-Length: ", std::string_view(length, static_cast<std::size_t>(length_end - length))});
+    for (const auto &[name, value] : answer.headers)
+        line({name, ": ", value});
     if (!keep_alive)
-        out += "Connection: close\r\n";
+        line({"Connection: close"});
     else if (http10)
-        out += "Connection: keep-alive\r\n";
-    out += "\r\n";
+        line({"Connection: keep-alive"});
+    line({});
     if (!head)
-        out += answer.body;
-    return out;
+        out->append(answer.body);
 }
 
 // Parses a request straight into the routes' record: the request line and
@@ -425,14 +449,18 @@ private:
 
     void write(const HttpAnswer &answer)
     {
-        out_ = serialize(answer, keep_alive_, http10_, head_);
+        serialize(answer, keep_alive_, http10_, head_, &out_);
         arm(server_.limits.write_timeout);
         net::async_write(socket_, net::buffer(out_),
                          [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
                              self->disarm();
                              self->busy_ = false;
+                             // A buffer the size of a usual answer is kept for the
+                             // next one; a large page's is given back, so that an
+                             // idle connection holds little.
                              self->out_.clear();
-                             self->out_.shrink_to_fit();
+                             if (self->out_.capacity() > kKeptAnswerBuffer)
+                                 self->out_.shrink_to_fit();
                              if (ec || self->timed_out_)
                                  self->close();
                              else if (!self->keep_alive_ || self->server_.stopping)

@@ -282,13 +282,15 @@ void take_version_turn(Store &store, std::unique_lock<std::mutex> &lock, std::ve
 void serve_version_waiters(Store &store)
 {
     std::unique_lock lock(store.version_mutex);
+    // Swapped with the store's list at each turn and emptied after it, so
+    // the two lists keep their room and a busy turn allocates nothing.
+    std::vector<VersionDone> waiters;
     for (;;) {
         store.version_read.wait(lock, [&] {
             return store.version_closing || (!store.version_waiters.empty() && !store.version_reading);
         });
         if (store.version_closing)
             break;
-        std::vector<VersionDone> waiters;
         take_version_turn(store, lock, &waiters);
         const bool ok = store.version_ok;
         const std::string text = store.version_text;
