@@ -700,14 +700,15 @@ Arguments parse_query_string(std::string_view query)
 HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
                                HttpQuickHandler quick)
 {
-    auto server = std::unique_ptr<HttpServer>(new (std::nothrow) HttpServer(limits));
-    if (!server)
-        return nullptr;
     // One event loop per core, as an event-driven server runs best: more
     // loops only wake each other, fewer leave cores idle.
-    int cores = static_cast<int>(std::thread::hardware_concurrency());
-    server->limits.io_threads = limits.io_threads > 0 ? limits.io_threads : std::max(1, cores);
-    server->limits.workers = std::max(1, limits.workers);
+    HttpLimits settled = limits;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    settled.io_threads = limits.io_threads > 0 ? limits.io_threads : std::max(1, cores);
+    settled.workers = std::max(1, limits.workers);
+    auto server = std::unique_ptr<HttpServer>(new (std::nothrow) HttpServer(settled));
+    if (!server)
+        return nullptr;
     server->handler = std::move(handler);
     server->quick = std::move(quick);
     server->refusal_body = std::move(refusal_body);

@@ -376,18 +376,32 @@ TEST_F(TransportTest, ABurstOfNewClientsIsTakenAtOnce)
 }
 
 // Clients that come one at a time are shared out among the I/O threads in
-// turn too, not all given to one of them.
+// turn too, not all given to one of them; by default there is one I/O thread
+// per core.
 TEST_F(TransportTest, ClientsArrivingOneByOneGoToEveryIOThread)
 {
-    HttpLimits limits = quick_limits();
-    limits.io_threads = 2;
-    start(limits);
-    for (int i = 0; i < 6; ++i) {
-        RawConnection client(transport_->port());
-        ASSERT_TRUE(client.send(get("/quick")));
-        ASSERT_EQ(status_of(client.read_answer()), 200) << "client " << i;
+    constexpr int kClients = 6;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const struct {
+        const char *what;
+        int io_threads;
+        std::size_t expected;
+    } cases[] = {
+        {"two I/O threads asked for", 2, 2},
+        {"the default: one per core", 0, std::min<std::size_t>(cores, kClients)},
+    };
+    for (const auto &c : cases) {
+        HttpLimits limits = quick_limits();
+        limits.io_threads = c.io_threads;
+        Transport transport(limits);
+        ASSERT_GT(transport.port(), 0) << c.what << ": " << transport.error();
+        for (int i = 0; i < kClients; ++i) {
+            RawConnection client(transport.port());
+            ASSERT_TRUE(client.send(get("/quick"))) << c.what;
+            ASSERT_EQ(status_of(client.read_answer()), 200) << c.what << ", client " << i;
+        }
+        EXPECT_EQ(transport.quick_threads(), c.expected) << c.what;
     }
-    EXPECT_EQ(transport_->quick_threads(), 2u);
 }
 
 TEST_F(TransportTest, DripFedHeadersAreCutOffAtTheHeaderTimeout)
