@@ -72,9 +72,10 @@ std::string_view reason_phrase(int status)
     return phrase.empty() ? std::string_view("Unknown") : std::string_view(phrase.data(), phrase.size());
 }
 
-// Writes the answer into out, whose memory is reused from the connection's
-// last answer: the status line and headers are appended piece by piece, so
-// answering costs no allocation once the buffer has grown to fit.
+// Writes the answer as bytes on the wire into out. A HEAD gets the headers
+// of the full answer, Content-Length included, and no body. out's memory is
+// reused from the connection's last answer and the pieces are appended in
+// place, so answering costs no allocation once the buffer has grown to fit.
 void serialize(const HttpAnswer &answer, bool keep_alive, bool http10, bool head, std::string *out)
 {
     const auto line = [out](std::initializer_list<std::string_view> pieces) {
