@@ -28,7 +28,7 @@ target_link_libraries(vantle_server PRIVATE nlohmann_json::nlohmann_json)
 
 add_executable(vantle-server ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(vantle-server PRIVATE vantle_server)
-# A kept answer is built on the version or committing thread and freed on
+# An answer is often built on the version or committing thread and freed on
 # the I/O thread that wrote it: glibc's allocator makes those threads queue
 # on each other's arena locks, jemalloc's thread caches do not, and the
 # server answers markedly more queries a second. The sanitizers bring their
