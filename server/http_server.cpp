@@ -270,23 +270,51 @@ private:
         close();
     }
 
+    // Every request sets a time-out three times (idle, header, write), so
+    // these cost no timer operation: arm() and disarm() only move deadline_.
+    // The timer waits for no later than the deadline it was set for and,
+    // when it fires, waits again for whatever deadline_ is by then; it is
+    // set again only for a deadline earlier than the one it waits for. A
+    // busy connection's timer then fires once every few seconds instead of
+    // being set and cancelled with each request.
     void arm(std::chrono::milliseconds duration)
     {
-        const unsigned generation = ++generation_;
         timed_out_ = false;
-        timer_.expires_after(duration);
+        deadline_ = Clock::now() + duration;
+        if (!timer_waiting_ || deadline_ < timer_.expiry())
+            wait_for_deadline();
+    }
+
+    void disarm() { deadline_ = kNoDeadline; }
+
+    void wait_for_deadline()
+    {
+        const unsigned generation = ++generation_;
+        timer_waiting_ = true;
+        timer_.expires_at(deadline_); // a wait still pending ends, its generation past
         timer_.async_wait([self = shared_from_this(), generation](const beast::error_code &ec) {
             if (ec || generation != self->generation_)
                 return;
+            self->timer_waiting_ = false;
+            if (self->deadline_ == kNoDeadline)
+                return; // nothing is timed now: the next arm() sets the timer
+            if (Clock::now() < self->deadline_) {
+                self->wait_for_deadline();
+                return;
+            }
             self->timed_out_ = true;
             beast::error_code ignored;
             self->socket_.cancel(ignored);
         });
     }
 
-    void disarm()
+    // Lets go of the timer's hold on the session, so a closed connection is
+    // gone (and off the connection caps) now rather than at its deadline.
+    void stop_timer()
     {
+        disarm();
         ++generation_;
+        timer_waiting_ = false;
         timer_.cancel();
     }
 
@@ -510,12 +538,14 @@ private:
 
     void close()
     {
-        disarm();
+        stop_timer();
         beast::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
     }
 
+    using Clock = net::steady_timer::clock_type;
+    static constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
     static constexpr std::size_t kDrainChunk = 4096;
 
     HttpServer &server_;
@@ -529,7 +559,9 @@ private:
     std::string client_;
     bool refused_ = false;
     bool counted_for_client_ = false;
-    unsigned generation_ = 0;
+    Clock::time_point deadline_ = kNoDeadline;
+    unsigned generation_ = 0; // of the timer's wait, so a wait that was replaced does nothing
+    bool timer_waiting_ = false;
     bool timed_out_ = false;
     bool first_ = true;
     bool busy_ = false;

@@ -175,6 +175,35 @@ std::string get(const std::string &target, const std::string &extra_headers = ""
     return "GET " + target + " HTTP/1.1\r\nHost: test\r\n" + extra_headers + "\r\n";
 }
 
+// Sends a request one byte at a time on a thread of its own, until it is all
+// sent, the connection refuses a byte, or the dripper goes.
+class Dripper {
+public:
+    Dripper(RawConnection &connection, std::string request, std::chrono::milliseconds interval)
+        : request_(std::move(request)), thread_([this, &connection, interval] {
+              while (dripping_ && sent_ < request_.size() && connection.send(request_.substr(sent_, 1))) {
+                  ++sent_;
+                  std::this_thread::sleep_for(interval);
+              }
+          })
+    {}
+    ~Dripper()
+    {
+        dripping_ = false;
+        thread_.join();
+    }
+    Dripper(const Dripper &) = delete;
+    Dripper &operator=(const Dripper &) = delete;
+
+    bool sent_all() const { return sent_ == request_.size(); }
+
+private:
+    const std::string request_;
+    std::atomic<bool> dripping_{true};
+    std::atomic<std::size_t> sent_{0};
+    std::thread thread_; // last: it starts once the rest is ready
+};
+
 class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override { leaderboard::set_log_level(leaderboard::LogLevel::warn); }
@@ -411,15 +440,8 @@ TEST_F(TransportTest, DripFedHeadersAreCutOffAtTheHeaderTimeout)
                                     "User-Agent: one-byte-at-a-time\r\nAccept: */*\r\n");
     RawConnection dripper(transport_->port(), "127.0.0.2");
     ASSERT_TRUE(dripper.ok());
-    std::atomic<bool> dripping{true};
-    std::atomic<std::size_t> sent{0};
     // One byte every 50 ms would need several seconds for the whole request.
-    std::thread drip([&] {
-        while (dripping && sent < request.size() && dripper.send(request.substr(sent, 1))) {
-            ++sent;
-            std::this_thread::sleep_for(50ms);
-        }
-    });
+    auto drip = std::make_unique<Dripper>(dripper, request, 50ms);
     // Meanwhile others are served.
     int served = 0;
     for (int i = 0; i < 5; ++i) {
@@ -430,11 +452,11 @@ TEST_F(TransportTest, DripFedHeadersAreCutOffAtTheHeaderTimeout)
     }
     std::string received;
     const bool closed = dripper.wait_closed(10s, &received);
-    dripping = false;
-    drip.join();
+    const bool sent_all = drip->sent_all();
+    drip.reset();
     EXPECT_EQ(served, 5);
     ASSERT_TRUE(closed) << "the dripping client was never cut off";
-    EXPECT_LT(sent.load(), request.size()) << "the whole request got through";
+    EXPECT_FALSE(sent_all) << "the whole request got through";
     EXPECT_EQ(status_of(received), 408) << received;
     EXPECT_EQ(body_of(received), "Error: request timed out");
 
@@ -450,6 +472,31 @@ TEST_F(TransportTest, DripFedHeadersAreCutOffAtTheHeaderTimeout)
     received.clear();
     EXPECT_TRUE(kept.wait_closed(10s, &received));
     EXPECT_EQ(received, "");
+}
+
+// A kept connection waits under the long idle time-out; once the next
+// request starts to drip in, the much shorter header time-out must take
+// over, or a client could stretch one request over the whole idle time.
+TEST_F(TransportTest, ADripFedSecondRequestIsCutOffAtTheHeaderTimeoutNotTheIdleOne)
+{
+    HttpLimits limits = quick_limits();
+    limits.idle_timeout = 60s; // beyond the wait below
+    limits.header_timeout = 1000ms;
+    start(limits);
+    RawConnection kept(transport_->port(), "127.0.0.2");
+    ASSERT_TRUE(kept.send(get("/first")));
+    ASSERT_EQ(status_of(kept.read_answer()), 200);
+    // Past the first request's own time-outs: the connection now waits under
+    // the idle time-out alone.
+    std::this_thread::sleep_for(limits.header_timeout + 500ms);
+    auto drip = std::make_unique<Dripper>(kept, get("/second", "User-Agent: one-byte-at-a-time\r\n"), 200ms);
+    std::string received;
+    const bool closed = kept.wait_closed(20s, &received);
+    const bool sent_all = drip->sent_all();
+    drip.reset();
+    ASSERT_TRUE(closed) << "the dripping client was held to the idle time-out";
+    EXPECT_FALSE(sent_all) << "the whole request got through";
+    EXPECT_EQ(status_of(received), 408) << received;
 }
 
 TEST_F(TransportTest, ConnectionCapsAnswer503AndFreeUp)
