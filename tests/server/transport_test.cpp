@@ -47,6 +47,10 @@ std::string describe(const HttpRequest &req)
 // for /quick-throw; /quick-block holds the I/O thread until unblocked. The
 // paths the quick handler saw are kept in order. The handler answers what
 // the quick one hands on.
+// More than loopback's socket buffers hold on both ends together, so a
+// client that reads none of it keeps the server's write waiting.
+constexpr std::size_t kBigAnswer = 32u << 20;
+
 class Transport {
 public:
     explicit Transport(const HttpLimits &limits)
@@ -67,7 +71,7 @@ public:
                 }
                 HttpAnswer answer;
                 answer.headers.emplace_back("X-Test", "yes");
-                answer.body = describe(req);
+                answer.body = req.path == "/big" ? std::string(kBigAnswer, 'x') : describe(req);
                 return answer;
             },
             [](std::string_view reason) { return "Error: " + std::string(reason); },
@@ -497,6 +501,22 @@ TEST_F(TransportTest, ADripFedSecondRequestIsCutOffAtTheHeaderTimeoutNotTheIdleO
     ASSERT_TRUE(closed) << "the dripping client was held to the idle time-out";
     EXPECT_FALSE(sent_all) << "the whole request got through";
     EXPECT_EQ(status_of(received), 408) << received;
+}
+
+// A client that asks for a large answer and never reads it is dropped at
+// the write time-out, so it cannot hold its connection (and the answer's
+// memory) for ever.
+TEST_F(TransportTest, AClientThatReadsNothingIsDroppedAtTheWriteTimeout)
+{
+    start();
+    RawConnection stalled(transport_->port(), "127.0.0.2");
+    ASSERT_TRUE(stalled.send(get("/big")));
+    ASSERT_TRUE(transport_->connections_become(1));
+    EXPECT_TRUE(transport_->connections_become(0)) << "still writing to a client that reads nothing";
+    std::string received;
+    EXPECT_TRUE(stalled.wait_closed(10s, &received));
+    EXPECT_LT(received.size(), kBigAnswer);
+    EXPECT_EQ(status_of(received), 200);
 }
 
 TEST_F(TransportTest, ConnectionCapsAnswer503AndFreeUp)
