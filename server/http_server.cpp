@@ -6,9 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <charconv>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -44,69 +41,11 @@ constexpr std::chrono::milliseconds kAcceptPause{50};
 // serves its own connections again: a few microseconds each.
 constexpr std::size_t kAcceptBurst = 256;
 constexpr std::size_t kMaxLoggedAddress = 64;
-// Room in an answer's buffer for its status line, the fixed header names,
-// the numbers and the closing blank line; ": " and the line end of a header.
-constexpr std::size_t kStatusLinesRoom = 128;
-constexpr std::size_t kHeaderPunctuation = 4;
 // The answer buffer a connection keeps between answers: a leaderboard table
 // and the usual refusal fit, a web page's is given back.
 constexpr std::size_t kKeptAnswerBuffer = 4096;
 // Header lines in one request; real clients send a dozen or so.
 constexpr std::size_t kMaxHeaderLines = 100;
-// Query arguments in one request, as many as the game's client can send: a
-// URL of thousands of empty arguments would cost far more memory decoded
-// than as text.
-constexpr std::size_t kMaxArguments = 256;
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view reason_phrase(int status)
-{
-    const auto phrase = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
-    return phrase.empty() ? std::string_view("Unknown") : std::string_view(phrase.data(), phrase.size());
-}
-
-// Writes the answer as bytes on the wire into out. A HEAD gets the headers
-// of the full answer, Content-Length included, and no body. out's memory is
-// reused from the connection's last answer and the pieces are appended in
-// place, so answering costs no allocation once the buffer has grown to fit.
-void serialize(const HttpAnswer &answer, bool keep_alive, bool http10, bool head, std::string *out)
-{
-    const auto line = [out](std::initializer_list<std::string_view> pieces) {
-        for (std::string_view piece : pieces)
-            out->append(piece);
-        out->append("\r\n");
-    };
-    char status[16];
-    char length[24];
-    const auto status_end = std::to_chars(status, status + sizeof status, answer.status).ptr;
-    const auto length_end = std::to_chars(length, length + sizeof length, answer.body.size()).ptr;
-    std::size_t size = kStatusLinesRoom + answer.content_type.size() + answer.body.size();
-    for (const auto &[name, value] : answer.headers)
-        size += name.size() + value.size() + kHeaderPunctuation;
-    out->clear();
-    out->reserve(size);
-    line({"HTTP/1.1 ", std::string_view(status, static_cast<std::size_t>(status_end - status)), " ",
-          reason_phrase(answer.status)});
-    line({"Content-Type: ", answer.content_type});
-    line({"Content-Length: ", std::string_view(length, static_cast<std::size_t>(length_end - length))});
-    for (const auto &[name, value] : answer.headers)
-        line({name, ": ", value});
-    if (!keep_alive)
-        line({"Connection: close"});
-    else if (http10)
-        line({"Connection: keep-alive"});
-    line({});
-    if (!head)
-        out->append(answer.body);
-}
-
 // Parses a request straight into the routes' record: the request line and
 // the headers are kept once, as the routes take them, and a body (which no
 // route reads) is counted against its limit and dropped. Beyond the byte
@@ -385,18 +324,10 @@ private:
             return;
         }
         auto request = std::make_shared<HttpRequest>(std::move(parser_->request));
-        const std::string_view target = parser_->target;
-        const auto question = target.find('?');
-        if (question != std::string_view::npos &&
-            static_cast<std::size_t>(std::count(target.begin() + static_cast<long>(question), target.end(),
-                                                '&')) >= kMaxArguments) {
+        if (!decode_target(parser_->target, request.get())) {
             refuse(414, "request too large");
             return;
         }
-        request->raw_path = std::string(target.substr(0, question));
-        request->path = percent_decode(request->raw_path, false);
-        if (question != std::string_view::npos)
-            request->arguments = parse_query_string(target.substr(question + 1));
         request->client = client_;
         keep_alive_ = parser_->keep_alive() && !server_.stopping;
         http10_ = parser_->version == 10;
@@ -478,7 +409,7 @@ private:
 
     void write(const HttpAnswer &answer)
     {
-        serialize(answer, keep_alive_, http10_, head_, &out_);
+        serialize_answer(answer, keep_alive_, http10_, head_, &out_);
         arm(server_.limits.write_timeout);
         net::async_write(socket_, net::buffer(out_),
                          [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
@@ -684,51 +615,6 @@ void stop_serving(HttpServer &server)
 }
 
 } // namespace
-
-std::string_view HttpRequest::header(std::string_view name) const
-{
-    for (const auto &[key, value] : headers)
-        if (same_name(key, name))
-            return value;
-    return {};
-}
-
-std::string percent_decode(std::string_view text, bool plus_is_space)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
-            hex_digit_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2]));
-            i += 2;
-        } else if (c == '+' && plus_is_space) {
-            out += ' ';
-        } else {
-            // A '%' without two hexadecimal digits stands for itself.
-            out += c;
-        }
-    }
-    return out;
-}
-
-Arguments parse_query_string(std::string_view query)
-{
-    Arguments arguments;
-    while (!query.empty()) {
-        const auto amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-        if (pair.empty())
-            continue;
-        const auto equals = pair.find('=');
-        arguments.emplace(percent_decode(pair.substr(0, equals), true),
-                          equals == std::string_view::npos ? std::string()
-                                                           : percent_decode(pair.substr(equals + 1), true));
-    }
-    return arguments;
-}
 
 HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
                                HttpQuickHandler quick)

@@ -34,35 +34,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "server/protocol.h"
+#include "server/http_message.h"
 
 namespace leaderboard {
-
-using Headers = std::vector<std::pair<std::string, std::string>>;
-
-// A request as the routes see it: the path and the query arguments are
-// percent-decoded ('+' in the query means a space).
-struct HttpRequest {
-    std::string method;                                   // "GET", "HEAD", ...
-    std::string path;                                     // without the query, percent-decoded
-    std::string raw_path;                                 // without the query, as it came on the wire
-    Arguments arguments;                                  // decoded query arguments, in order per name
-    std::string client;                                   // the peer's address
-    Headers headers;                                      // as received
-    std::string_view header(std::string_view name) const; // first value, case-insensitive; empty when absent
-};
-
-// The routes' answer. The transport adds Content-Length and Connection, and
-// leaves the body out when answering a HEAD.
-struct HttpAnswer {
-    int status = 200;
-    std::string content_type = "text/plain; charset=utf-8";
-    Headers headers; // extra headers
-    std::string body;
-};
 
 struct HttpLimits {
     std::size_t max_header_bytes = 8192;             // request line and headers together
@@ -104,9 +79,5 @@ void http_server_stop(HttpServer *server); // thread-safe; answers the requests 
 
 // Observation
 std::size_t http_server_connections(HttpServer *server); // connections open now
-
-// Pure helpers, exposed for tests
-std::string percent_decode(std::string_view text, bool plus_is_space);
-Arguments parse_query_string(std::string_view query); // "a=1&b=%20" -> {a:1, b:" "}
 
 } // namespace leaderboard

@@ -231,28 +231,6 @@ protected:
     std::unique_ptr<Transport> transport_;
 };
 
-TEST(TransportQuery, ArgumentsAreDecodedLikeAForm)
-{
-    struct Case {
-        std::string query;
-        leaderboard::Arguments want;
-    };
-    const Case cases[] = {
-        {"", {}},
-        {"a=1&b=2", {{"a", "1"}, {"b", "2"}}},
-        {"name=a%26b&x=%20y+z", {{"name", "a&b"}, {"x", " y z"}}},
-        {"k=%41%4a%4A", {{"k", "AJJ"}}},
-        {"bad=%zz%4&end=%", {{"bad", "%zz%4"}, {"end", "%"}}},
-        {"flag&=empty-key&v=", {{"flag", ""}, {"", "empty-key"}, {"v", ""}}},
-        {"a=1&&a=2&", {{"a", "1"}, {"a", "2"}}},
-        {"eq=a=b", {{"eq", "a=b"}}},
-        {"nul=%00x", {{"nul", std::string("\0x", 2)}}},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(leaderboard::parse_query_string(c.query), c.want) << "input: " << c.query;
-    EXPECT_EQ(leaderboard::percent_decode("/a+b%2Fc", false), "/a+b/c");
-}
-
 TEST_F(TransportTest, RequestsReachTheHandlerAndAnswersComeBack)
 {
     start();
