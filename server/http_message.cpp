@@ -126,8 +126,7 @@ bool decode_target(std::string_view target, HttpRequest *request)
     const std::string_view query =
         question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
     // Counted before anything is decoded: each '&' may start one more argument.
-    if (question != std::string_view::npos &&
-        static_cast<std::size_t>(std::count(query.begin(), query.end(), '&')) >= max_request_arguments)
+    if (static_cast<std::size_t>(std::count(query.begin(), query.end(), '&')) >= max_request_arguments)
         return false;
     request->raw_path = std::string(target.substr(0, question));
     request->path = percent_decode(request->raw_path, false);

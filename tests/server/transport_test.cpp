@@ -39,18 +39,19 @@ std::string describe(const HttpRequest &req)
     return text;
 }
 
-// The transport on a free loopback port, serving a handler that describes
-// each request; /slow takes a while to answer, /throw throws, /hold waits
-// until released. The quick handler answers /quick... on the I/O thread
-// ("quick: " and the description), /later... from a thread of its own
-// ("later: " and the description; /later-declined hands it on), and throws
-// for /quick-throw; /quick-block holds the I/O thread until unblocked. The
-// paths the quick handler saw are kept in order. The handler answers what
-// the quick one hands on.
-// More than loopback's socket buffers hold on both ends together, so a
-// client that reads none of it keeps the server's write waiting.
+// The size of the answer to /big: more than loopback's socket buffers hold
+// on both ends together, so a client that reads none of it keeps the
+// server's write waiting.
 constexpr std::size_t kBigAnswer = 32u << 20;
 
+// The transport on a free loopback port, serving a handler that describes
+// each request; /slow takes a while to answer, /throw throws, /hold waits
+// until released, /big answers kBigAnswer bytes. The quick handler answers
+// /quick... on the I/O thread ("quick: " and the description), /later...
+// from a thread of its own ("later: " and the description; /later-declined
+// hands it on), and throws for /quick-throw; /quick-block holds the I/O
+// thread until unblocked. The paths the quick handler saw are kept in order.
+// The handler answers what the quick one hands on.
 class Transport {
 public:
     explicit Transport(const HttpLimits &limits)
