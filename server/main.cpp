@@ -117,6 +117,7 @@ int main(int argc, char **argv)
     config.http.header_timeout = std::chrono::seconds(options.header_timeout);
     config.http.idle_timeout = std::chrono::seconds(options.idle_timeout);
     config.query_cache_bytes = static_cast<std::size_t>(options.query_cache) << 20;
+    config.web_cache_bytes = static_cast<std::size_t>(options.web_cache) << 20;
     allow_open_files(options.max_connections);
     std::unique_ptr<Service, void (*)(Service *)> service(create_service(store.get(), config),
                                                           destroy_service);

@@ -46,6 +46,7 @@ constexpr UnsignedFlag kUnsignedFlags[] = {
     {"--header-timeout", 1, 3600, &Options::header_timeout},
     {"--idle-timeout", 1, 3600, &Options::idle_timeout},
     {"--query-cache", 0, 4096, &Options::query_cache},
+    {"--web-cache", 0, 4096, &Options::web_cache},
 };
 
 const UnsignedFlag *find_unsigned_flag(std::string_view flag)
@@ -184,6 +185,8 @@ std::string usage_text()
            "  --query-cache MIB   room for the answers of recent queries, reused while\n"
            "                      nothing is written to the database (default 8; 0 for\n"
            "                      none)\n"
+           "  --web-cache MIB     room for the web pages and the JSON API's answers,\n"
+           "                      reused in the same way (default 8; 0 for none)\n"
            "  --log-level LEVEL   error, warn, info (default; one line per request) or debug\n"
            "  --help              show this text\n"
            "  --version           show the version\n"

@@ -26,6 +26,7 @@ struct Options {
     unsigned header_timeout = 10;         // seconds to send a whole request
     unsigned idle_timeout = 5;            // seconds a connection may wait between requests
     unsigned query_cache = 8;             // MiB of query answers kept; 0 = none
+    unsigned web_cache = 8;               // MiB of web pages and API answers kept; 0 = none
     std::uint64_t max_score = 2147483647; // highest score accepted
     bool behind_proxy = false;            // client address from X-Real-IP
     bool help = false;                    // --help was given

@@ -22,6 +22,7 @@ struct Service {
     std::unique_ptr<RateLimiter, void (*)(RateLimiter *)> limiter{nullptr, destroy_rate_limiter};
     std::unique_ptr<HttpServer, void (*)(HttpServer *)> http{nullptr, destroy_http_server};
     std::unique_ptr<AnswerCache, void (*)(AnswerCache *)> answers{nullptr, destroy_answer_cache};
+    std::unique_ptr<AnswerCache, void (*)(AnswerCache *)> pages{nullptr, destroy_answer_cache};
 };
 
 namespace {
@@ -180,16 +181,21 @@ HttpAnswer handle_health(Service &service, std::string *note)
 
 // The pages and the API take the path as it came on the wire, so that an
 // encoded '/' inside a board's name does not split it.
-HttpAnswer serve_web(Service &service, const HttpRequest &req, std::string *note)
+std::optional<HttpAnswer> serve_web(Service &service, const HttpRequest &req, std::string *note, Pass pass)
 {
-    WebAnswer web =
-        web_answer(service.store, service.config.limits, WebRequest{req.method, req.raw_path, req.arguments});
+    const WebRequest request{req.method, req.raw_path, req.arguments};
+    std::optional<WebAnswer> web =
+        pass == Pass::quick
+            ? web_answer_quick(service.store, service.config.limits, request, service.pages.get())
+            : web_answer(service.store, service.config.limits, request, service.pages.get());
+    if (!web)
+        return std::nullopt;
     HttpAnswer res;
-    res.status = web.status;
-    res.content_type = std::move(web.content_type);
-    res.headers = std::move(web.headers);
-    res.body = std::move(web.body);
-    *note = std::move(web.reason);
+    res.status = web->status;
+    res.content_type = std::move(web->content_type);
+    res.headers = std::move(web->headers);
+    res.body = std::move(web->body);
+    *note = std::move(web->note);
     return res;
 }
 
@@ -202,11 +208,8 @@ std::optional<HttpAnswer> route(Service &service, const HttpRequest &req, std::s
     const bool is_insert = req.path == kInsertPath;
     const bool is_health = req.path == kHealthPath;
     if (!is_query && !is_insert && !is_health) {
-        if (std::regex_match(req.path, web_paths())) {
-            if (pass == Pass::quick)
-                return std::nullopt;
-            return serve_web(service, req, note);
-        }
+        if (std::regex_match(req.path, web_paths()))
+            return serve_web(service, req, note, pass);
         return refuse(404, "not found", note);
     }
     // A HEAD must never store a score: clients and proxies treat it as a
@@ -339,6 +342,11 @@ Service *create_service(Store *store, const ServiceConfig &config)
     if (config.query_cache_bytes > 0) {
         service->answers.reset(create_answer_cache(config.query_cache_bytes));
         if (!service->answers)
+            return nullptr;
+    }
+    if (config.web_cache_bytes > 0) {
+        service->pages.reset(create_answer_cache(config.web_cache_bytes));
+        if (!service->pages)
             return nullptr;
     }
 

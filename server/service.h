@@ -18,7 +18,8 @@
 //                                    version (store_version) stays the same
 //   /r7net2/leaderboards/insert.php  stores one score, answers "ack"
 //   /health                          "ok vantle-server <version>" while the database answers
-//   /, /board, /style.css, /api/...  the web pages and the JSON API (web.h)
+//   /, /board, /style.css, /api/...  the web pages and the JSON API (web.h);
+//                                    their answers are reused as the queries'
 // Refused requests get a 4xx status and an "Error: ..." text; storage
 // failures a 503 and an "Error: ..." text.
 #pragma once
@@ -37,6 +38,10 @@ struct Service;
 // Room for the encoded answers of recent queries: at the game's 10 rows an
 // answer is well under a kilobyte, so this holds thousands of boards.
 constexpr std::size_t default_query_cache_bytes = 8u << 20;
+// Room for the web pages and the API's answers, kept apart from the game's
+// so that a crawler walking every page cannot push the game's answers out.
+// A board's page of 100 rows is some 20 kB.
+constexpr std::size_t default_web_cache_bytes = 8u << 20;
 
 struct ServiceConfig {
     Limits limits;
@@ -44,6 +49,7 @@ struct ServiceConfig {
     bool behind_proxy = false;        // take the client address from X-Real-IP
     int threads = 16;                 // requests served at once (the transport's workers)
     std::size_t query_cache_bytes = default_query_cache_bytes; // answers kept (answer_cache.h); 0 = none
+    std::size_t web_cache_bytes = default_web_cache_bytes;     // pages kept (web.h); 0 = none
     HttpLimits http; // connection limits; its worker count is `threads`
 };
 

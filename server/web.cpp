@@ -1,8 +1,11 @@
 #include "server/web.h"
 
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string_view>
 
+#include "server/answer_cache.h"
 #include "server/api.h"
 #include "server/log.h"
 #include "server/pages.h"
@@ -56,7 +59,7 @@ WebAnswer refuse(Kind kind, int status, const std::string &reason)
 {
     WebAnswer answer =
         kind == Kind::api ? data(status, api_error(reason)) : page(status, render_error_page(status, reason));
-    answer.reason = reason;
+    answer.note = reason;
     return answer;
 }
 
@@ -113,41 +116,99 @@ bool read_board_path(std::string_view rest, Arguments *arguments)
     return true;
 }
 
-WebAnswer board_list(Store *store, Kind kind)
+// Where an answer comes from: the database, the protocol's limits and the
+// kept answers (null: none kept); with kept_only, nothing that waits: a kept
+// answer whose version is a local read, or a refusal.
+struct Source {
+    Store *store;
+    const Limits &limits;
+    AnswerCache *kept;
+    bool kept_only;
+};
+
+// An answer that the database's content alone decides, given again while
+// nothing is committed. The version is read before the database is asked, so
+// a row committed in between only makes the kept answer stale sooner, never
+// wrong. Only whole answers are kept: refusals and failures are made anew.
+// None when the source is kept_only and the answer is not kept.
+template <typename Make>
+std::optional<WebAnswer> reuse_or_make(const Source &source, Kind kind, const std::string &key, Make make)
 {
-    std::vector<BoardSummary> boards;
-    bool truncated = false;
+    if (source.kept_only && (source.kept == nullptr || !store_version_is_quick(source.store)))
+        return std::nullopt;
+    std::string version;
     std::string error;
-    if (!store_list_boards(store, &boards, &truncated, &error))
-        return unavailable(kind, error);
-    return kind == Kind::api ? data(200, api_board_list(boards, truncated))
-                             : page(200, render_board_list(boards, truncated));
+    const bool versioned = source.kept != nullptr && store_version(source.store, &version, &error);
+    if (source.kept != nullptr && !versioned)
+        log_line(LogLevel::debug, "no database version, page not cached: " + error);
+    if (versioned) {
+        if (const std::shared_ptr<const std::string> body = answer_cache_find(source.kept, key, version)) {
+            WebAnswer answer = kind == Kind::api ? data(200, *body) : page(200, *body);
+            answer.note = "from cache";
+            return answer;
+        }
+    }
+    if (source.kept_only)
+        return std::nullopt;
+    WebAnswer answer = make();
+    if (versioned && answer.status == 200)
+        answer_cache_keep(source.kept, key, version, answer.body);
+    return answer;
 }
 
-WebAnswer board_page(Store *store, const Limits &limits, const Arguments &arguments)
+// The keys of the kept answers: the kind of answer, then what it shows.
+std::string listing_key(Kind kind)
+{
+    return kind == Kind::api ? "api boards" : "page boards";
+}
+
+std::string board_key(Kind kind, const QueryRequest &request, std::uint64_t offset)
+{
+    return std::string(kind == Kind::api ? "api board\n" : "page board\n") + answer_cache_key(request) +
+           '\n' + std::to_string(offset);
+}
+
+std::optional<WebAnswer> board_list(const Source &source, Kind kind)
+{
+    return reuse_or_make(source, kind, listing_key(kind), [&] {
+        std::vector<BoardSummary> boards;
+        bool truncated = false;
+        std::string error;
+        if (!store_list_boards(source.store, &boards, &truncated, &error))
+            return unavailable(kind, error);
+        return kind == Kind::api ? data(200, api_board_list(boards, truncated))
+                                 : page(200, render_board_list(boards, truncated));
+    });
+}
+
+std::optional<WebAnswer> board_page(const Source &source, const Arguments &arguments)
 {
     Arguments board_arguments;
     copy_arguments(arguments, {"game", "version", "mode", "option"}, &board_arguments);
     board_arguments.emplace("limit", std::to_string(kWebPageRows));
     QueryRequest request;
-    BoardPage shown;
+    std::uint64_t offset = 0;
     std::string reason;
-    if (!parse_query_request(board_arguments, limits, &request, &reason) ||
-        !read_offset(arguments, &shown.offset, &reason))
+    if (!parse_query_request(board_arguments, source.limits, &request, &reason) ||
+        !read_offset(arguments, &offset, &reason))
         return refuse(Kind::page, 400, reason);
     request.limit = kWebPageRows;
-    std::string error;
-    if (!store_page(store, request, shown.offset, &shown.rows, &shown.more, &error))
-        return unavailable(Kind::page, error);
-    if (shown.rows.empty())
-        return refuse(Kind::page, 404,
-                      shown.offset == 0 ? "no scores on this board" : "no scores this far down");
-    shown.board = request.board;
-    shown.page_rows = kWebPageRows;
-    return page(200, render_board_page(shown));
+    return reuse_or_make(source, Kind::page, board_key(Kind::page, request, offset), [&] {
+        BoardPage shown;
+        shown.offset = offset;
+        std::string error;
+        if (!store_page(source.store, request, shown.offset, &shown.rows, &shown.more, &error))
+            return unavailable(Kind::page, error);
+        if (shown.rows.empty())
+            return refuse(Kind::page, 404,
+                          offset == 0 ? "no scores on this board" : "no scores this far down");
+        shown.board = request.board;
+        shown.page_rows = kWebPageRows;
+        return page(200, render_board_page(shown));
+    });
 }
 
-WebAnswer api_board(Store *store, const Limits &limits, std::string_view rest, const Arguments &arguments)
+std::optional<WebAnswer> api_board(const Source &source, std::string_view rest, const Arguments &arguments)
 {
     Arguments query_arguments;
     if (!read_board_path(rest, &query_arguments))
@@ -156,20 +217,20 @@ WebAnswer api_board(Store *store, const Limits &limits, std::string_view rest, c
     QueryRequest request;
     std::uint64_t offset = 0;
     std::string reason;
-    if (!parse_query_request(query_arguments, limits, &request, &reason) ||
+    if (!parse_query_request(query_arguments, source.limits, &request, &reason) ||
         !read_offset(arguments, &offset, &reason))
         return refuse(Kind::api, 400, reason);
-    std::vector<PlacedRow> rows;
-    bool more = false;
-    std::string error;
-    if (!store_page(store, request, offset, &rows, &more, &error))
-        return unavailable(Kind::api, error);
-    return data(200, api_board_page(request, offset, rows, more));
+    return reuse_or_make(source, Kind::api, board_key(Kind::api, request, offset), [&] {
+        std::vector<PlacedRow> rows;
+        bool more = false;
+        std::string error;
+        if (!store_page(source.store, request, offset, &rows, &more, &error))
+            return unavailable(Kind::api, error);
+        return data(200, api_board_page(request, offset, rows, more));
+    });
 }
 
-} // namespace
-
-WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &request)
+std::optional<WebAnswer> answer(const Source &source, const WebRequest &request)
 {
     const std::string_view path = request.path;
     const Kind kind = path.rfind("/api", 0) == 0 ? Kind::api : Kind::page;
@@ -179,17 +240,30 @@ WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &reque
         return answer;
     }
     if (path == "/")
-        return board_list(store, Kind::page);
+        return board_list(source, Kind::page);
     if (path == kStylesheetPath)
         return make_answer(200, kCssType, stylesheet(), kDataPolicy, kStylesheetCache);
     if (path == kBoardPagePath)
-        return board_page(store, limits, request.arguments);
+        return board_page(source, request.arguments);
     const std::string_view boards = kApiBoardsPath;
     if (path == boards)
-        return board_list(store, Kind::api);
+        return board_list(source, Kind::api);
     if (path.size() > boards.size() && path.substr(0, boards.size()) == boards && path[boards.size()] == '/')
-        return api_board(store, limits, path.substr(boards.size() + 1), request.arguments);
+        return api_board(source, path.substr(boards.size() + 1), request.arguments);
     return refuse(kind, 404, "not found");
+}
+
+} // namespace
+
+WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &request, AnswerCache *kept)
+{
+    return *answer(Source{store, limits, kept, false}, request);
+}
+
+std::optional<WebAnswer> web_answer_quick(Store *store, const Limits &limits, const WebRequest &request,
+                                          AnswerCache *kept)
+{
+    return answer(Source{store, limits, kept, true}, request);
 }
 
 } // namespace leaderboard

@@ -7,6 +7,13 @@
 // sends back the status, the headers and the body (none for HEAD).
 // web_answer may be called from many threads at once.
 //
+// Given a cache (answer_cache.h), whole answers (200) are kept and given
+// again while nothing at all is committed to the database, as the game's
+// queries are: a page that a crowd of browsers or a crawler asks for over and
+// over costs the database once per change, not once per request. They are
+// kept by what the request asks for once read (board, order, offset, rows),
+// so arguments the pages ignore do not make new entries.
+//
 // Paths:
 //   /                          every board, with its number of scores and best score
 //   /board?game=&version=&mode=&option=[&offset=N]   a board's ranking, 100 rows a page
@@ -20,6 +27,7 @@
 // and the headers say so (Content-Security-Policy).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,9 +54,17 @@ struct WebAnswer {
     std::string content_type;
     std::vector<std::pair<std::string, std::string>> headers; // besides Content-Type
     std::string body;
-    std::string reason; // why the request was refused, for the request log
+    std::string note; // for the request log: why it was refused, or that its answer was reused
 };
 
-WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &request);
+struct AnswerCache;
+
+// kept: the cache of recent answers; null keeps none.
+WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &request, AnswerCache *kept);
+// The answer when it needs no wait: a kept answer whose version is a local
+// read (store_version_is_quick), the stylesheet or a refusal of the request
+// itself; none when only web_answer can answer it. For a server's I/O thread.
+std::optional<WebAnswer> web_answer_quick(Store *store, const Limits &limits, const WebRequest &request,
+                                          AnswerCache *kept);
 
 } // namespace leaderboard

@@ -70,7 +70,7 @@ TEST(ServerProcess, HelpAndBadCommandLine)
         for (const char *flag :
              {"Usage: vantle-server", "--bind", "--port", "--database", "--rate-limit", "--log-level",
               "postgresql://", "--max-connections", "--max-client-connections", "--header-timeout",
-              "--idle-timeout", "--query-cache"})
+              "--idle-timeout", "--query-cache", "--web-cache"})
             EXPECT_NE(out.find(flag), std::string::npos) << "help lacks " << flag;
     }
     {
@@ -218,6 +218,75 @@ TEST_P(ServerCache, RepeatedQueriesAreReusedUntilAWrite)
         EXPECT_EQ(count_lines_with(server.log(), marker), caching ? 3 : 0) << "room " << room << "\n"
                                                                            << server.log();
         EXPECT_EQ(count_lines_with(server.log(), cached), 6) << server.log();
+        server.signal(SIGTERM);
+        EXPECT_EQ(server.wait_exit(), 0) << server.log();
+    }
+}
+
+// The web pages and the API are reused in the same way, each by what it
+// shows: arguments a page ignores, or in another order, find the same kept
+// page. Every score, through the server or straight into the database, shows
+// in the next answer; --web-cache 0 turns the cache off.
+TEST_P(ServerCache, PagesAndTheApiAreReusedUntilAWrite)
+{
+    const std::string board_page = "/board?game=vantle&version=1.2&mode=normal&option=0";
+    const std::string same_page = "/board?option=0&mode=normal&version=1.2&game=vantle&utm_source=x";
+    struct Target {
+        std::string path;
+        bool names_rows; // shows the board's names (the listings show counts)
+    };
+    const std::vector<Target> targets = {{board_page, true},
+                                         {"/api/v1/boards/vantle/1.2/normal/0?limit=20", true},
+                                         {"/", false},
+                                         {"/api/v1/boards", false}};
+    const std::string marker = " (from cache)";
+    int best = 900;
+    for (const char *room : {"8", "0"}) {
+        const bool caching = std::string(room) != "0";
+        ServerProcess server(dir.path() + "/web" + room + ".log");
+        ASSERT_TRUE(server.start(
+            {"--port", "0", "--database", db.database(), "--rate-limit", "0", "--web-cache", room}));
+        const int port = server.wait_for_port();
+        ASSERT_GT(port, 0) << server.log();
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30);
+        const auto get = [&](const std::string &path) {
+            const auto answer = client.Get(path.c_str());
+            return answer && answer->status == 200 ? answer->body : "no answer to " + path;
+        };
+        const auto store = [&](const std::string &name) {
+            const auto stored = client.Get(with_query(kInsert, score_query(name, ++best)).c_str());
+            ASSERT_TRUE(stored && stored->body == "ack");
+        };
+        store(std::string("first-") + room);
+
+        std::vector<std::string> shown;
+        for (const Target &t : targets) {
+            shown.push_back(get(t.path));
+            EXPECT_EQ(get(t.path), shown.back()) << t.path;
+        }
+        EXPECT_EQ(get(same_page), shown[0]);
+        EXPECT_EQ(count_lines_with(server.log(), marker), caching ? 5 : 0) << "room " << room << "\n"
+                                                                           << server.log();
+
+        const std::string through = std::string("through-server-") + room;
+        store(through);
+        const std::string outside = std::string("outside-") + room;
+        for (const std::string &name : {through, outside}) {
+            if (name == outside) {
+                ASSERT_TRUE(db.add_row({"vantle", "1.2", "normal", "0", name, ++best, ""}));
+            }
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                const std::string now = get(targets[i].path);
+                EXPECT_NE(now, shown[i]) << targets[i].path << " after " << name;
+                if (targets[i].names_rows) {
+                    EXPECT_NE(now.find(name), std::string::npos) << targets[i].path << ": " << now;
+                }
+                shown[i] = now;
+            }
+        }
+        EXPECT_EQ(count_lines_with(server.log(), marker), caching ? 5 : 0) << "room " << room << "\n"
+                                                                           << server.log();
         server.signal(SIGTERM);
         EXPECT_EQ(server.wait_exit(), 0) << server.log();
     }

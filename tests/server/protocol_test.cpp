@@ -514,6 +514,8 @@ TEST(ServerOptions, CommandLine)
         {{"vantle-server", "--idle-timeout"}, "--idle-timeout needs a value"},
         {{"vantle-server", "--query-cache", "0"}, ""},
         {{"vantle-server", "--query-cache", "4097"}, "--query-cache needs a whole number from 0 to 4096"},
+        {{"vantle-server", "--web-cache", "0"}, ""},
+        {{"vantle-server", "--web-cache=-1"}, "--web-cache needs a whole number from 0 to 4096"},
         {{"vantle-server", "--frobnicate"}, "unknown option '--frobnicate'"},
         {{"vantle-server", "serve"}, "unexpected argument 'serve'"},
     };
@@ -553,7 +555,9 @@ TEST(ServerOptions, CommandLine)
                           "3",
                           "--idle-timeout",
                           "2",
-                          "--query-cache=64"};
+                          "--query-cache=64",
+                          "--web-cache",
+                          "32"};
     Options options;
     std::string error;
     ASSERT_TRUE(parse_options(static_cast<int>(std::size(argv)), argv, &options, &error)) << error;
@@ -570,6 +574,7 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(options.header_timeout, 3u);
     EXPECT_EQ(options.idle_timeout, 2u);
     EXPECT_EQ(options.query_cache, 64u);
+    EXPECT_EQ(options.web_cache, 32u);
     EXPECT_FALSE(options.help);
 
     const char *defaults_argv[] = {"vantle-server"};
