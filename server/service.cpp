@@ -34,9 +34,9 @@ constexpr std::size_t kMaxAddress = 64;
 
 // Where a request is being served. The transport's I/O thread offers it
 // first and takes only an answer that needs no waiting (a kept answer whose
-// version is read locally, a refusal; look_up_later and insert_later below
-// wait for a version read or a commit without blocking); a worker serves
-// everything.
+// version is read locally, a refusal; look_up_later, web_later and
+// insert_later below wait for a version read or a commit without blocking);
+// a worker serves everything.
 enum class Pass { quick, full };
 
 const std::regex &web_paths()
@@ -181,22 +181,26 @@ HttpAnswer handle_health(Service &service, std::string *note)
 
 // The pages and the API take the path as it came on the wire, so that an
 // encoded '/' inside a board's name does not split it.
-std::optional<HttpAnswer> serve_web(Service &service, const HttpRequest &req, std::string *note, Pass pass)
+WebRequest web_request(const HttpRequest &req)
 {
-    const WebRequest request{req.method, req.raw_path, req.arguments};
-    std::optional<WebAnswer> web =
-        pass == Pass::quick
-            ? web_answer_quick(service.store, service.config.limits, request, service.pages.get())
-            : web_answer(service.store, service.config.limits, request, service.pages.get());
-    if (!web)
-        return std::nullopt;
+    return WebRequest{req.method, req.raw_path, req.arguments};
+}
+
+HttpAnswer from_web(WebAnswer web, std::string *note)
+{
     HttpAnswer res;
-    res.status = web->status;
-    res.content_type = std::move(web->content_type);
-    res.headers = std::move(web->headers);
-    res.body = std::move(web->body);
-    *note = std::move(web->note);
+    res.status = web.status;
+    res.content_type = std::move(web.content_type);
+    res.headers = std::move(web.headers);
+    res.body = std::move(web.body);
+    *note = std::move(web.note);
     return res;
+}
+
+HttpAnswer serve_web(Service &service, const HttpRequest &req, std::string *note)
+{
+    return from_web(web_answer(service.store, service.config.limits, web_request(req), service.pages.get()),
+                    note);
 }
 
 // Every route answers GET, and HEAD with the same headers and no body,
@@ -208,8 +212,11 @@ std::optional<HttpAnswer> route(Service &service, const HttpRequest &req, std::s
     const bool is_insert = req.path == kInsertPath;
     const bool is_health = req.path == kHealthPath;
     if (!is_query && !is_insert && !is_health) {
-        if (std::regex_match(req.path, web_paths()))
-            return serve_web(service, req, note, pass);
+        if (std::regex_match(req.path, web_paths())) {
+            if (pass == Pass::quick)
+                return std::nullopt; // web_later has tried
+            return serve_web(service, req, note);
+        }
         return refuse(404, "not found", note);
     }
     // A HEAD must never store a score: clients and proxies treat it as a
@@ -319,9 +326,33 @@ bool insert_later(Service &service, const std::shared_ptr<const HttpRequest> &re
     return true;
 }
 
+// A page or the API: answered without a worker when it is refused or its
+// kept answer is still current (once the shared version read comes in, on
+// PostgreSQL); otherwise a worker makes it.
+bool web_later(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
+{
+    if (!std::regex_match(req->path, web_paths()))
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    web_answer_quick(service.store, service.config.limits, web_request(*req), service.pages.get(),
+                     [&service, req, reply, start](std::optional<WebAnswer> web) {
+                         if (!web) {
+                             reply(std::nullopt);
+                             return;
+                         }
+                         std::string note;
+                         HttpAnswer res = from_web(std::move(*web), &note);
+                         if (log_enabled(LogLevel::info))
+                             log_request(service, *req, res, elapsed_ms(start), note);
+                         reply(std::move(res));
+                     });
+    return true;
+}
+
 void serve_quickly(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
 {
-    if (!look_up_later(service, req, reply) && !insert_later(service, req, reply))
+    if (!look_up_later(service, req, reply) && !insert_later(service, req, reply) &&
+        !web_later(service, req, reply))
         reply(serve(service, *req, Pass::quick));
 }
 

@@ -7,10 +7,10 @@
 // service_run(...) blocks serving requests until service_stop is called from
 // another thread. destroy_service accepts null. The store must outlive the
 // service. Routes run on the transport's worker threads, several at once;
-// a query whose kept answer is still current is answered without a worker:
-// on the I/O thread that read it when the database's version is a local read
-// (SQLite), on the store's version thread once its shared read comes in
-// otherwise (PostgreSQL).
+// a query or page whose kept answer is still current is answered without a
+// worker: on the I/O thread that read it when the database's version is a
+// local read (SQLite), on the store's version thread once its shared read
+// comes in otherwise (PostgreSQL).
 //
 // Routes (GET):
 //   /r7net2/leaderboards/query.php   the top rows of a board, as a table; an

@@ -1,5 +1,6 @@
 #include "server/web.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -116,50 +117,21 @@ bool read_board_path(std::string_view rest, Arguments *arguments)
     return true;
 }
 
-// Where an answer comes from: the database, the protocol's limits and the
-// kept answers (null: none kept); with kept_only, nothing that waits: a kept
-// answer whose version is a local read, or a refusal.
-struct Source {
-    Store *store;
-    const Limits &limits;
-    AnswerCache *kept;
-    bool kept_only;
+// What a request asks for once read: an answer made at once (a refusal, the
+// stylesheet), or one that the database's content alone decides, with the
+// key it is kept under and how to make it.
+struct Plan {
+    std::optional<WebAnswer> made;
+    Kind kind = Kind::page;
+    std::string key; // the kind of answer, then what it shows
+    std::function<WebAnswer()> make;
 };
 
-// An answer that the database's content alone decides, given again while
-// nothing is committed. The version is read before the database is asked, so
-// a row committed in between only makes the kept answer stale sooner, never
-// wrong. Only whole answers are kept: refusals and failures are made anew.
-// None when the source is kept_only and the answer is not kept.
-template <typename Make>
-std::optional<WebAnswer> reuse_or_make(const Source &source, Kind kind, const std::string &key, Make make)
+Plan answered(WebAnswer answer)
 {
-    if (source.kept_only && (source.kept == nullptr || !store_version_is_quick(source.store)))
-        return std::nullopt;
-    std::string version;
-    std::string error;
-    const bool versioned = source.kept != nullptr && store_version(source.store, &version, &error);
-    if (source.kept != nullptr && !versioned)
-        log_line(LogLevel::debug, "no database version, page not cached: " + error);
-    if (versioned) {
-        if (const std::shared_ptr<const std::string> body = answer_cache_find(source.kept, key, version)) {
-            WebAnswer answer = kind == Kind::api ? data(200, *body) : page(200, *body);
-            answer.note = "from cache";
-            return answer;
-        }
-    }
-    if (source.kept_only)
-        return std::nullopt;
-    WebAnswer answer = make();
-    if (versioned && answer.status == 200)
-        answer_cache_keep(source.kept, key, version, answer.body);
-    return answer;
-}
-
-// The keys of the kept answers: the kind of answer, then what it shows.
-std::string listing_key(Kind kind)
-{
-    return kind == Kind::api ? "api boards" : "page boards";
+    Plan plan;
+    plan.made = std::move(answer);
+    return plan;
 }
 
 std::string board_key(Kind kind, const QueryRequest &request, std::uint64_t offset)
@@ -168,20 +140,20 @@ std::string board_key(Kind kind, const QueryRequest &request, std::uint64_t offs
            '\n' + std::to_string(offset);
 }
 
-std::optional<WebAnswer> board_list(const Source &source, Kind kind)
+Plan board_list(Store *store, Kind kind)
 {
-    return reuse_or_make(source, kind, listing_key(kind), [&] {
-        std::vector<BoardSummary> boards;
-        bool truncated = false;
-        std::string error;
-        if (!store_list_boards(source.store, &boards, &truncated, &error))
-            return unavailable(kind, error);
-        return kind == Kind::api ? data(200, api_board_list(boards, truncated))
-                                 : page(200, render_board_list(boards, truncated));
-    });
+    return Plan{std::nullopt, kind, kind == Kind::api ? "api boards" : "page boards", [store, kind] {
+                    std::vector<BoardSummary> boards;
+                    bool truncated = false;
+                    std::string error;
+                    if (!store_list_boards(store, &boards, &truncated, &error))
+                        return unavailable(kind, error);
+                    return kind == Kind::api ? data(200, api_board_list(boards, truncated))
+                                             : page(200, render_board_list(boards, truncated));
+                }};
 }
 
-std::optional<WebAnswer> board_page(const Source &source, const Arguments &arguments)
+Plan board_page(Store *store, const Limits &limits, const Arguments &arguments)
 {
     Arguments board_arguments;
     copy_arguments(arguments, {"game", "version", "mode", "option"}, &board_arguments);
@@ -189,81 +161,128 @@ std::optional<WebAnswer> board_page(const Source &source, const Arguments &argum
     QueryRequest request;
     std::uint64_t offset = 0;
     std::string reason;
-    if (!parse_query_request(board_arguments, source.limits, &request, &reason) ||
+    if (!parse_query_request(board_arguments, limits, &request, &reason) ||
         !read_offset(arguments, &offset, &reason))
-        return refuse(Kind::page, 400, reason);
+        return answered(refuse(Kind::page, 400, reason));
     request.limit = kWebPageRows;
-    return reuse_or_make(source, Kind::page, board_key(Kind::page, request, offset), [&] {
-        BoardPage shown;
-        shown.offset = offset;
-        std::string error;
-        if (!store_page(source.store, request, shown.offset, &shown.rows, &shown.more, &error))
-            return unavailable(Kind::page, error);
-        if (shown.rows.empty())
-            return refuse(Kind::page, 404,
-                          offset == 0 ? "no scores on this board" : "no scores this far down");
-        shown.board = request.board;
-        shown.page_rows = kWebPageRows;
-        return page(200, render_board_page(shown));
-    });
+    return Plan{std::nullopt, Kind::page, board_key(Kind::page, request, offset), [store, request, offset] {
+                    BoardPage shown;
+                    shown.offset = offset;
+                    std::string error;
+                    if (!store_page(store, request, shown.offset, &shown.rows, &shown.more, &error))
+                        return unavailable(Kind::page, error);
+                    if (shown.rows.empty())
+                        return refuse(Kind::page, 404,
+                                      offset == 0 ? "no scores on this board" : "no scores this far down");
+                    shown.board = request.board;
+                    shown.page_rows = kWebPageRows;
+                    return page(200, render_board_page(shown));
+                }};
 }
 
-std::optional<WebAnswer> api_board(const Source &source, std::string_view rest, const Arguments &arguments)
+Plan api_board(Store *store, const Limits &limits, std::string_view rest, const Arguments &arguments)
 {
     Arguments query_arguments;
     if (!read_board_path(rest, &query_arguments))
-        return refuse(Kind::api, 404, "not found");
+        return answered(refuse(Kind::api, 404, "not found"));
     copy_arguments(arguments, {"limit", "ascend"}, &query_arguments);
     QueryRequest request;
     std::uint64_t offset = 0;
     std::string reason;
-    if (!parse_query_request(query_arguments, source.limits, &request, &reason) ||
+    if (!parse_query_request(query_arguments, limits, &request, &reason) ||
         !read_offset(arguments, &offset, &reason))
-        return refuse(Kind::api, 400, reason);
-    return reuse_or_make(source, Kind::api, board_key(Kind::api, request, offset), [&] {
-        std::vector<PlacedRow> rows;
-        bool more = false;
-        std::string error;
-        if (!store_page(source.store, request, offset, &rows, &more, &error))
-            return unavailable(Kind::api, error);
-        return data(200, api_board_page(request, offset, rows, more));
-    });
+        return answered(refuse(Kind::api, 400, reason));
+    return Plan{std::nullopt, Kind::api, board_key(Kind::api, request, offset), [store, request, offset] {
+                    std::vector<PlacedRow> rows;
+                    bool more = false;
+                    std::string error;
+                    if (!store_page(store, request, offset, &rows, &more, &error))
+                        return unavailable(Kind::api, error);
+                    return data(200, api_board_page(request, offset, rows, more));
+                }};
 }
 
-std::optional<WebAnswer> answer(const Source &source, const WebRequest &request)
+Plan plan(Store *store, const Limits &limits, const WebRequest &request)
 {
     const std::string_view path = request.path;
     const Kind kind = path.rfind("/api", 0) == 0 ? Kind::api : Kind::page;
     if (request.method != "GET" && request.method != "HEAD") {
         WebAnswer answer = refuse(kind, 405, "method not allowed");
         answer.headers.emplace_back("Allow", "GET, HEAD");
-        return answer;
+        return answered(std::move(answer));
     }
     if (path == "/")
-        return board_list(source, Kind::page);
+        return board_list(store, Kind::page);
     if (path == kStylesheetPath)
-        return make_answer(200, kCssType, stylesheet(), kDataPolicy, kStylesheetCache);
+        return answered(make_answer(200, kCssType, stylesheet(), kDataPolicy, kStylesheetCache));
     if (path == kBoardPagePath)
-        return board_page(source, request.arguments);
+        return board_page(store, limits, request.arguments);
     const std::string_view boards = kApiBoardsPath;
     if (path == boards)
-        return board_list(source, Kind::api);
+        return board_list(store, Kind::api);
     if (path.size() > boards.size() && path.substr(0, boards.size()) == boards && path[boards.size()] == '/')
-        return api_board(source, path.substr(boards.size() + 1), request.arguments);
-    return refuse(kind, 404, "not found");
+        return api_board(store, limits, path.substr(boards.size() + 1), request.arguments);
+    return answered(refuse(kind, 404, "not found"));
+}
+
+// The answer kept under key for this version of the database, as it is sent.
+std::optional<WebAnswer> kept_answer(AnswerCache *kept, Kind kind, const std::string &key,
+                                     const std::string &version)
+{
+    const std::shared_ptr<const std::string> body = answer_cache_find(kept, key, version);
+    if (!body)
+        return std::nullopt;
+    WebAnswer answer = kind == Kind::api ? data(200, *body) : page(200, *body);
+    answer.note = "from cache";
+    return answer;
 }
 
 } // namespace
 
+// The version is read before the database is asked, so a row committed in
+// between only makes the kept answer stale sooner, never wrong. Only whole
+// answers are kept: refusals and failures are made anew.
 WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &request, AnswerCache *kept)
 {
-    return *answer(Source{store, limits, kept, false}, request);
+    Plan planned = plan(store, limits, request);
+    if (planned.made)
+        return std::move(*planned.made);
+    std::string version;
+    std::string error;
+    const bool versioned = kept != nullptr && store_version(store, &version, &error);
+    if (kept != nullptr && !versioned)
+        log_line(LogLevel::debug, "no database version, page not cached: " + error);
+    if (versioned) {
+        if (std::optional<WebAnswer> answer = kept_answer(kept, planned.kind, planned.key, version))
+            return std::move(*answer);
+    }
+    WebAnswer answer = planned.make();
+    if (versioned && answer.status == 200)
+        answer_cache_keep(kept, planned.key, version, answer.body);
+    return answer;
 }
 
-std::optional<WebAnswer> web_answer_quick(Store *store, const Limits &limits, const WebRequest &request,
-                                          AnswerCache *kept)
+void web_answer_quick(Store *store, const Limits &limits, const WebRequest &request, AnswerCache *kept,
+                      const WebDone &done)
 {
-    return answer(Source{store, limits, kept, true}, request);
+    Plan planned = plan(store, limits, request);
+    if (planned.made || kept == nullptr) {
+        done(std::move(planned.made));
+        return;
+    }
+    if (store_version_is_quick(store)) {
+        std::string version;
+        std::string error;
+        done(store_version(store, &version, &error) ? kept_answer(kept, planned.kind, planned.key, version)
+                                                    : std::nullopt);
+        return;
+    }
+    const bool waiting = store_version_later(
+        store, [kept, kind = planned.kind, key = planned.key, done](bool ok, const std::string &version) {
+            done(ok ? kept_answer(kept, kind, key, version) : std::nullopt);
+        });
+    if (!waiting)
+        done(std::nullopt);
 }
 
 } // namespace leaderboard

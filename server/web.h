@@ -27,6 +27,7 @@
 // and the headers say so (Content-Security-Policy).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,10 +62,15 @@ struct AnswerCache;
 
 // kept: the cache of recent answers; null keeps none.
 WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &request, AnswerCache *kept);
-// The answer when it needs no wait: a kept answer whose version is a local
-// read (store_version_is_quick), the stylesheet or a refusal of the request
-// itself; none when only web_answer can answer it. For a server's I/O thread.
-std::optional<WebAnswer> web_answer_quick(Store *store, const Limits &limits, const WebRequest &request,
-                                          AnswerCache *kept);
+// For a server's I/O thread, which must not wait on the database: calls
+// done once with the answer when it needs no database read (the stylesheet,
+// a refusal of the request itself, a kept answer still current), or with none
+// when only web_answer can answer it. The version is read at once where that
+// is quick (SQLite); otherwise done comes on the store's version thread once
+// the shared version read is in (store_version_later), so it must neither
+// block long nor throw.
+using WebDone = std::function<void(std::optional<WebAnswer> answer)>;
+void web_answer_quick(Store *store, const Limits &limits, const WebRequest &request, AnswerCache *kept,
+                      const WebDone &done);
 
 } // namespace leaderboard
