@@ -1,5 +1,7 @@
-// The encoded answers of recent leaderboard queries, kept so that a query
-// asked again while nothing was written is answered without the database.
+// The encoded answers of recent leaderboard queries (or web pages), kept so
+// that one asked again while nothing was written is answered without the
+// database. The service keeps one cache for the game's queries and one for
+// the web (web.h).
 //
 // Usage: create_answer_cache(max_bytes); before asking the database, read
 // the database's version (store_version) and look the query up with

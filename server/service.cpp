@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <regex>
 #include <variant>
 
 #include "server/answer_cache.h"
@@ -38,12 +37,6 @@ constexpr std::size_t kMaxAddress = 64;
 // insert_later below wait for a version read or a commit without blocking);
 // a worker serves everything.
 enum class Pass { quick, full };
-
-const std::regex &web_paths()
-{
-    static const std::regex pattern(kWebPathPattern);
-    return pattern;
-}
 
 HttpAnswer answer(int status, const std::string &body)
 {
@@ -212,7 +205,7 @@ std::optional<HttpAnswer> route(Service &service, const HttpRequest &req, std::s
     const bool is_insert = req.path == kInsertPath;
     const bool is_health = req.path == kHealthPath;
     if (!is_query && !is_insert && !is_health) {
-        if (std::regex_match(req.path, web_paths())) {
+        if (web_serves(req.path)) {
             if (pass == Pass::quick)
                 return std::nullopt; // web_later has tried
             return serve_web(service, req, note);
@@ -331,7 +324,7 @@ bool insert_later(Service &service, const std::shared_ptr<const HttpRequest> &re
 // PostgreSQL); otherwise a worker makes it.
 bool web_later(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
 {
-    if (!std::regex_match(req->path, web_paths()))
+    if (!web_serves(req->path))
         return false;
     const auto start = std::chrono::steady_clock::now();
     web_answer_quick(service.store, service.config.limits, web_request(*req), service.pages.get(),

@@ -30,6 +30,8 @@ constexpr const char *kFreshOnly = "no-cache";
 constexpr const char *kStylesheetCache = "public, max-age=3600";
 constexpr const char *kUnavailable = "the leaderboard is unavailable, try again later";
 
+constexpr std::string_view kApiRoot = "/api";
+
 enum class Kind { page, api };
 
 WebAnswer make_answer(int status, const char *content_type, std::string body, const char *policy,
@@ -205,7 +207,7 @@ Plan api_board(Store *store, const Limits &limits, std::string_view rest, const 
 Plan plan(Store *store, const Limits &limits, const WebRequest &request)
 {
     const std::string_view path = request.path;
-    const Kind kind = path.rfind("/api", 0) == 0 ? Kind::api : Kind::page;
+    const Kind kind = path.starts_with(kApiRoot) ? Kind::api : Kind::page;
     if (request.method != "GET" && request.method != "HEAD") {
         WebAnswer answer = refuse(kind, 405, "method not allowed");
         answer.headers.emplace_back("Allow", "GET, HEAD");
@@ -238,6 +240,13 @@ std::optional<WebAnswer> kept_answer(AnswerCache *kept, Kind kind, const std::st
 }
 
 } // namespace
+
+bool web_serves(std::string_view path)
+{
+    const bool api =
+        path.starts_with(kApiRoot) && (path.size() == kApiRoot.size() || path[kApiRoot.size()] == '/');
+    return path == "/" || path == kStylesheetPath || path == kBoardPagePath || api;
+}
 
 // The version is read before the database is asked, so a row committed in
 // between only makes the kept answer stale sooner, never wrong. Only whole

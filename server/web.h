@@ -1,8 +1,8 @@
 // The leaderboard on the web: the HTML pages and the JSON API, answered
 // from the store, independent of the HTTP transport.
 //
-// Usage: the transport sends every GET or HEAD whose path matches
-// kWebPathPattern to web_answer, with the path as it came on the wire (still
+// Usage: the transport sends every request whose decoded path web_serves
+// accepts to web_answer, with the path as it came on the wire (still
 // percent-encoded, without the query) and the decoded query arguments, then
 // sends back the status, the headers and the body (none for HEAD).
 // web_answer may be called from many threads at once.
@@ -39,8 +39,9 @@
 
 namespace leaderboard {
 
-// The paths web_answer serves, as a regular expression over the whole path.
-constexpr const char *kWebPathPattern = R"(/|/style\.css|/board|/api(/.*)?)";
+// True for the paths web_answer serves (and refuses with its own 404 under
+// /api): /, /style.css, /board, /api and below.
+bool web_serves(std::string_view path);
 // Rows on one page of a board.
 constexpr int kWebPageRows = 100;
 

@@ -1,4 +1,7 @@
 -- wrk script: one score submission per request, every name different.
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
+dofile(here .. "report.lua")
+
 local threads = 0
 setup = function(thread)
    threads = threads + 1
@@ -14,14 +17,4 @@ request = function()
    -- behind a proxy (--behind-proxy), so none is refused.
    local client = "10." .. id .. "." .. (math.floor(counter / 256) % 256) .. "." .. (counter % 256)
    return wrk.format("GET", path, { ["X-Real-IP"] = client })
-end
-
-done = function(summary, latency, requests)
-   local seconds = summary.duration / 1e6
-   local errors = summary.errors.connect + summary.errors.read + summary.errors.write
-                  + summary.errors.status + summary.errors.timeout
-   io.write(string.format("RESULT %.0f %.3f %.3f %.3f %d %d\n",
-      summary.requests / seconds,
-      latency:percentile(50) / 1000, latency:percentile(99) / 1000, latency.max / 1000,
-      summary.requests, errors))
 end

@@ -8,6 +8,8 @@
 #     hold the server, with the server's memory (RSS) under that load;
 #   - the board's web page and its JSON API, each right after nginx serving
 #     the same bytes as a static file;
+#   - a player's rounds (a score, then the board's top ten) from one client,
+#     alone and while 64 connections load the board's web page;
 #   - score inserts at 1 and 64 connections, each right after measuring the
 #     disk's fdatasync rate (the floor for one sync per insert), at 1 also
 #     beside the database committing the same inserts one at a time on its
@@ -25,7 +27,7 @@
 # BENCH_CONNECTIONS (query connection counts, "8 64 256"; empty skips them),
 # BENCH_INSERT_CONNECTIONS ("1 64"), BENCH_IDLE and BENCH_DRIP (500 each),
 # BENCH_ROWS (100000) and BENCH_THREADS (the server's --threads, 16) adjust
-# it; BENCH_PARTS picks the runs ("query web slow insert" by default: any of
+# it; BENCH_PARTS picks the runs ("query web slow flood insert" by default: any of
 # them, in any order).
 # It builds vantle-server in Release mode in build-bench/ (sanitizer builds
 # measure the sanitizers). wrk, nginx and the server share the machine's
@@ -41,7 +43,7 @@ insert_connections=${BENCH_INSERT_CONNECTIONS-"1 64"}
 idle_clients=${BENCH_IDLE:-500}
 drip_clients=${BENCH_DRIP:-500}
 rows=${BENCH_ROWS:-100000}
-parts=${BENCH_PARTS:-"query web slow insert"}
+parts=${BENCH_PARTS:-"query web slow flood insert"}
 # The abusive clients come from this many addresses (127.0.0.2 and up), so
 # each stays under the server's per-address connection cap.
 slow_addresses=20
@@ -250,6 +252,28 @@ slow_client_runs() {
     echo "bench: slow clients done" >&2
 }
 
+# A player's rounds from one client, alone and then while 64 connections
+# load the board's web page as fast as they can: a crowd on the web pages
+# must not hold up the game. Each round's score makes the next pages and
+# queries read the database again.
+flood_runs() {
+    local backend=$1 quiet_p50 quiet_p99 flood_pid pages
+    wrk_run 1 "http://127.0.0.1:$server_port/" "$here/round.lua"
+    quiet_p50=$p50 quiet_p99=$p99
+    row "player's rounds $backend, unloaded" "$rps" "$p50" "$p99" "$max" "$errors" ""
+    wrk -t 2 -c 64 -d "$(( ${duration%s} + 2 ))s" -s "$here/report.lua" \
+        "http://127.0.0.1:$server_port$page_path" >"$work/flood.out" &
+    flood_pid=$!
+    sleep 1 # let the flood's connections open
+    wrk_run 1 "http://127.0.0.1:$server_port/" "$here/round.lua"
+    row "player's rounds $backend, page flood" "$rps" "$p50" "$p99" "$max" "$errors" \
+        "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded"
+    wait "$flood_pid" || true
+    pages=$(awk '/^RESULT/ { print $2 }' "$work/flood.out")
+    row "  the flood: board pages, 64 conn" "${pages:-0}" "" "" "" "" ""
+    echo "bench: page flood $backend done" >&2
+}
+
 # SQLite, seeded with $rows scores on the queried board.
 start_server "$work/bench.sqlite" "$work/server-sqlite.log"
 sqlite3 "$work/bench.sqlite" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $rows)
@@ -291,6 +315,7 @@ cmp -s "$work/www/r7net2/leaderboards/query.php" <(curl -fsS "http://127.0.0.1:$
 wants query && query_runs SQLite
 wants web && web_runs SQLite
 wants slow && slow_client_runs
+wants flood && flood_runs SQLite
 wants insert && insert_runs SQLite
 stop_server
 
@@ -304,6 +329,7 @@ if [[ "${BENCH_POSTGRES:-1}" != 0 ]] && ls /usr/lib/postgresql/*/bin/initdb >/de
         FROM generate_series(1, $rows) AS i; ANALYZE scores;"
     wants query && query_runs PostgreSQL
     wants web && web_runs PostgreSQL
+    wants flood && flood_runs PostgreSQL
     wants insert && insert_runs PostgreSQL
     stop_server
     # The rate limit's buckets live in the database when it is PostgreSQL:

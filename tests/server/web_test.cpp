@@ -14,6 +14,7 @@
 
 #include "game/leaderboard_identity.h"
 #include "server/log.h"
+#include "server/web.h"
 #include "server/web_text.h"
 #include "tests/support/server_support.h"
 
@@ -55,6 +56,25 @@ TEST(WebText, EscapeHtml)
     };
     for (const auto &c : cases)
         EXPECT_EQ(leaderboard::escape_html(c.input), c.want) << "input: " << c.input;
+}
+
+// The paths the web answers; the rest stay with the game's routes or get
+// the service's plain 404.
+TEST(WebPaths, OnlyThePagesAndTheApiGoToTheWeb)
+{
+    const struct {
+        const char *path;
+        bool web;
+    } cases[] = {
+        {"/", true},        {"/style.css", true},
+        {"/board", true},   {"/api", true},
+        {"/api/", true},    {"/api/v1/boards/a/b/c/d", true},
+        {"", false},        {"/apix", false},
+        {"/board/", false}, {"/style.cssx", false},
+        {"/health", false}, {"/r7net2/leaderboards/query.php", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(leaderboard::web_serves(c.path), c.web) << "path: '" << c.path << "'";
 }
 
 TEST(WebText, PercentEncodingRoundTripsAndRefusesBadEscapes)
