@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "server/log.h"
+#include "server/worker_pool.h"
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -112,7 +113,8 @@ class Session;
 struct HttpServer {
     HttpLimits limits;
     HttpHandler handler;
-    HttpQuickHandler quick; // may be empty
+    HttpQuickHandler quick;    // may be empty
+    HttpBackground background; // may be empty
     HttpRefusalBody refusal_body;
 
     // Connection accounting and the live sessions, for the caps and for
@@ -139,7 +141,8 @@ struct HttpServer {
     tcp::acceptor acceptor{io};
     net::steady_timer accept_pause{io};
     std::atomic<bool> stopping{false};
-    std::unique_ptr<net::thread_pool> workers;
+    std::unique_ptr<WorkerPool, void (*)(WorkerPool *)> workers{nullptr, destroy_worker_pool};
+    std::unique_ptr<WorkerPool, void (*)(WorkerPool *)> background_workers{nullptr, destroy_worker_pool};
 
     explicit HttpServer(const HttpLimits &l) : limits(l)
     {
@@ -385,17 +388,24 @@ private:
     // the I/O threads running until it has.
     void dispatch(std::shared_ptr<HttpRequest> request)
     {
-        net::post(*server_.workers, [self = shared_from_this(), request = std::move(request),
-                                     guard = net::make_work_guard(socket_.get_executor())]() mutable {
-            auto answer = std::make_shared<HttpAnswer>();
-            try {
-                *answer = self->server_.handler(*request);
-            } catch (...) {
-                *answer = self->refusal(500, "internal error");
-            }
-            net::post(self->socket_.get_executor(),
-                      [self, answer, guard = std::move(guard)] { self->write(*answer); });
-        });
+        bool background = false;
+        try {
+            background = server_.background && server_.background(*request);
+        } catch (...) {
+        }
+        WorkerPool *pool = background ? server_.background_workers.get() : server_.workers.get();
+        net::post(worker_pool_executor(pool),
+                  [self = shared_from_this(), request = std::move(request),
+                   guard = net::make_work_guard(socket_.get_executor())]() mutable {
+                      auto answer = std::make_shared<HttpAnswer>();
+                      try {
+                          *answer = self->server_.handler(*request);
+                      } catch (...) {
+                          *answer = self->refusal(500, "internal error");
+                      }
+                      net::post(self->socket_.get_executor(),
+                                [self, answer, guard = std::move(guard)] { self->write(*answer); });
+                  });
     }
 
     HttpAnswer refusal(int status, const std::string &reason) const
@@ -617,7 +627,7 @@ void stop_serving(HttpServer &server)
 } // namespace
 
 HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
-                               HttpQuickHandler quick)
+                               HttpQuickHandler quick, HttpBackground background)
 {
     // One event loop per core, as an event-driven server runs best: more
     // loops only wake each other, fewer leave cores idle.
@@ -625,13 +635,20 @@ HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, Ht
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     settled.io_threads = limits.io_threads > 0 ? limits.io_threads : std::max(1, cores);
     settled.workers = std::max(1, limits.workers);
+    settled.background_workers = std::max(1, limits.background_workers);
     auto server = std::unique_ptr<HttpServer>(new (std::nothrow) HttpServer(settled));
     if (!server)
         return nullptr;
     server->handler = std::move(handler);
     server->quick = std::move(quick);
     server->refusal_body = std::move(refusal_body);
-    server->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(server->limits.workers));
+    server->background = std::move(background);
+    server->workers.reset(create_worker_pool(server->limits.workers, WorkerPriority::normal));
+    if (server->background)
+        server->background_workers.reset(
+            create_worker_pool(server->limits.background_workers, WorkerPriority::background));
+    if (!server->workers || (server->background && !server->background_workers))
+        return nullptr;
     return server.release();
 }
 
@@ -640,8 +657,8 @@ void destroy_http_server(HttpServer *server)
     if (server == nullptr)
         return;
     // Workers first: a task still queued there holds a session.
-    server->workers->stop();
-    server->workers->join();
+    server->workers.reset();
+    server->background_workers.reset();
     delete server;
 }
 

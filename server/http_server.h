@@ -10,7 +10,11 @@
 // slow client costs memory but no thread; each connection stays with one I/O
 // thread, which alone runs its events. The handler runs on a separate pool
 // of `workers` threads, so database work never stalls the I/O threads; it may
-// be called from several workers at once and must not throw. An optional
+// be called from several workers at once and must not throw. Requests that
+// an optional filter marks as background (say, pages that a crowd or a
+// crawler may flood) run on a pool of `background_workers` threads of their
+// own, at a lower CPU priority: however many of them wait, the others still
+// find a worker and a core. An optional
 // quick handler is offered each request first, on the I/O thread that read
 // it: it answers what needs no waiting (an answer kept in memory, a refusal)
 // and passes the rest on to the workers, saving two thread switches a
@@ -50,6 +54,7 @@ struct HttpLimits {
     std::size_t max_client_connections = 64;         // open at once from one address; 0 = no cap
     int io_threads = 0; // threads waiting on the sockets, each with its own connections; 0 = one per core
     int workers = 16;   // threads running the handler
+    int background_workers = 1; // threads running it for the background requests
 };
 
 // The routes: called once per request on a worker thread.
@@ -61,6 +66,8 @@ using HttpReply = std::function<void(std::optional<HttpAnswer> answer)>;
 // The quick routes: called on an I/O thread, and must call reply.
 using HttpQuickHandler =
     std::function<void(const std::shared_ptr<const HttpRequest> &request, HttpReply reply)>;
+// True for a request that runs on the background workers.
+using HttpBackground = std::function<bool(const HttpRequest &request)>;
 // Builds the body of an answer the transport makes itself (a refusal).
 using HttpRefusalBody = std::function<std::string(std::string_view reason)>;
 
@@ -68,8 +75,9 @@ struct HttpServer;
 
 // Life cycle
 HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
-                               HttpQuickHandler quick = nullptr); // null when memory runs out
-void destroy_http_server(HttpServer *server);                     // null is accepted
+                               HttpQuickHandler quick = nullptr,
+                               HttpBackground background = nullptr); // null when memory or threads run out
+void destroy_http_server(HttpServer *server);                        // null is accepted
 
 // Serving
 bool http_server_bind(HttpServer *server, const std::string &host, int port, int *bound_port,

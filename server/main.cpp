@@ -102,7 +102,8 @@ int main(int argc, char **argv)
     // A client that hangs up mid-answer must not kill the server.
     signal(SIGPIPE, SIG_IGN);
 
-    std::unique_ptr<Store, void (*)(Store *)> store(open_store(options.database, options.threads, &error),
+    const int connections = options.threads + service_web_threads(options.threads);
+    std::unique_ptr<Store, void (*)(Store *)> store(open_store(options.database, connections, &error),
                                                     close_store);
     if (!store)
         return fail(error);

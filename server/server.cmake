@@ -22,7 +22,8 @@ add_library(vantle_server STATIC
   ${CMAKE_CURRENT_LIST_DIR}/store_postgres.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store_sqlite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/web.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/web_text.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/web_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker_pool.cpp)
 target_link_libraries(vantle_server PUBLIC
   Boost::headers PkgConfig::SQLITE PkgConfig::PQXX Threads::Threads)
 target_link_libraries(vantle_server PRIVATE nlohmann_json::nlohmann_json)

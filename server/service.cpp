@@ -1,5 +1,6 @@
 #include "server/service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -376,6 +377,7 @@ Service *create_service(Store *store, const ServiceConfig &config)
 
     HttpLimits limits = service->config.http;
     limits.workers = service->config.threads;
+    limits.background_workers = service_web_threads(service->config.threads);
     // Behind a proxy every connection comes from the proxy's address, so a
     // per-address cap would cap the proxy; the proxy limits its own clients.
     if (service->config.behind_proxy)
@@ -386,10 +388,16 @@ Service *create_service(Store *store, const ServiceConfig &config)
         [](std::string_view reason) { return format_error(reason); },
         [s](const std::shared_ptr<const HttpRequest> &req, HttpReply reply) {
             serve_quickly(*s, req, reply);
-        }));
+        },
+        [](const HttpRequest &req) { return web_serves(req.path); }));
     if (!service->http)
         return nullptr;
     return service.release();
+}
+
+int service_web_threads(int threads)
+{
+    return std::max(1, threads / 4);
 }
 
 void destroy_service(Service *service)

@@ -47,11 +47,18 @@ struct ServiceConfig {
     Limits limits;
     unsigned inserts_per_minute = 30; // per client; 0 turns the rate limit off
     bool behind_proxy = false;        // take the client address from X-Real-IP
-    int threads = 16;                 // requests served at once (the transport's workers)
+    int threads = 16;                 // requests served at once (the transport's workers), besides the web's
     std::size_t query_cache_bytes = default_query_cache_bytes; // answers kept (answer_cache.h); 0 = none
     std::size_t web_cache_bytes = default_web_cache_bytes;     // pages kept (web.h); 0 = none
-    HttpLimits http; // connection limits; its worker count is `threads`
+    HttpLimits http; // connection limits; its worker counts are `threads` and service_web_threads
 };
+
+// The web pages and the API run on workers of their own, at a lower CPU
+// priority, so that a flood of pages (deep ones cost the database most, and
+// every distinct page misses the cache) never holds up the game: a quarter as
+// many as `threads`, at least one. The store needs a connection for each
+// worker of either kind.
+int service_web_threads(int threads);
 
 // Life cycle
 Service *create_service(Store *store, const ServiceConfig &config); // null when memory runs out

@@ -2,12 +2,6 @@
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
 dofile(here .. "report.lua")
 
-local threads = 0
-setup = function(thread)
-   threads = threads + 1
-   thread:set("id", threads)
-end
-
 local counter = 0
 request = function()
    counter = counter + 1

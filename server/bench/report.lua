@@ -1,4 +1,11 @@
--- wrk script: prints one summary line that run.sh puts in its table.
+-- wrk script: prints one summary line that run.sh puts in its table, and
+-- numbers wrk's threads (id, from 1) for the scripts that load it.
+local threads = 0
+setup = function(thread)
+   threads = threads + 1
+   thread:set("id", threads)
+end
+
 done = function(summary, latency, requests)
    local seconds = summary.duration / 1e6
    local errors = summary.errors.connect + summary.errors.read + summary.errors.write

@@ -9,7 +9,8 @@
 #   - the board's web page and its JSON API, each right after nginx serving
 #     the same bytes as a static file;
 #   - a player's rounds (a score, then the board's top ten) from one client,
-#     alone and while 64 connections load the board's web page;
+#     alone and while 64 connections load the board's web page from a
+#     different depth each time (no page twice: none is cached);
 #   - score inserts at 1 and 64 connections, each right after measuring the
 #     disk's fdatasync rate (the floor for one sync per insert), at 1 also
 #     beside the database committing the same inserts one at a time on its
@@ -253,16 +254,16 @@ slow_client_runs() {
 }
 
 # A player's rounds from one client, alone and then while 64 connections
-# load the board's web page as fast as they can: a crowd on the web pages
-# must not hold up the game. Each round's score makes the next pages and
-# queries read the database again.
+# load the board's web page as fast as they can, each from another depth,
+# the costliest pages to make: a crowd on the web pages must not hold up
+# the game.
 flood_runs() {
     local backend=$1 quiet_p50 quiet_p99 flood_pid pages
     wrk_run 1 "http://127.0.0.1:$server_port/" "$here/round.lua"
     quiet_p50=$p50 quiet_p99=$p99
     row "player's rounds $backend, unloaded" "$rps" "$p50" "$p99" "$max" "$errors" ""
-    wrk -t 2 -c 64 -d "$(( ${duration%s} + 2 ))s" -s "$here/report.lua" \
-        "http://127.0.0.1:$server_port$page_path" >"$work/flood.out" &
+    BENCH_ROWS=$rows wrk -t 2 -c 64 -d "$(( ${duration%s} + 2 ))s" -s "$here/deep_pages.lua" \
+        "http://127.0.0.1:$server_port/" >"$work/flood.out" &
     flood_pid=$!
     sleep 1 # let the flood's connections open
     wrk_run 1 "http://127.0.0.1:$server_port/" "$here/round.lua"
@@ -270,7 +271,7 @@ flood_runs() {
         "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded"
     wait "$flood_pid" || true
     pages=$(awk '/^RESULT/ { print $2 }' "$work/flood.out")
-    row "  the flood: board pages, 64 conn" "${pages:-0}" "" "" "" "" ""
+    row "  the flood: deep board pages, 64 conn" "${pages:-0}" "" "" "" "" ""
     echo "bench: page flood $backend done" >&2
 }
 

@@ -4,6 +4,9 @@
 // shortened so the cases run in a couple of seconds; every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -45,8 +48,10 @@ std::string describe(const HttpRequest &req)
 constexpr std::size_t kBigAnswer = 32u << 20;
 
 // The transport on a free loopback port, serving a handler that describes
-// each request; /slow takes a while to answer, /throw throws, /hold waits
-// until released, /big answers kBigAnswer bytes. The quick handler answers
+// each request; /slow takes a while to answer, /throw throws, /hold and
+// /bg-hold wait until released, /big answers kBigAnswer bytes, /nice and
+// /bg-nice the worker's nice value ("nice N"). Paths from /bg on are
+// background requests. The quick handler answers
 // /quick... on the I/O thread ("quick: " and the description), /later...
 // from a thread of its own ("later: " and the description; /later-declined
 // hands it on), and throws for /quick-throw; /quick-block holds the I/O
@@ -65,7 +70,7 @@ public:
                 }
                 if (req.path == "/throw")
                     throw std::runtime_error("handler failed");
-                if (req.path == "/hold") {
+                if (req.path == "/hold" || req.path == "/bg-hold") {
                     ++held;
                     for (int i = 0; i < 1000 && !release; ++i)
                         std::this_thread::sleep_for(10ms);
@@ -73,6 +78,9 @@ public:
                 HttpAnswer answer;
                 answer.headers.emplace_back("X-Test", "yes");
                 answer.body = req.path == "/big" ? std::string(kBigAnswer, 'x') : describe(req);
+                if (req.path == "/nice" || req.path == "/bg-nice")
+                    answer.body =
+                        "nice " + std::to_string(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
                 return answer;
             },
             [](std::string_view reason) { return "Error: " + std::string(reason); },
@@ -105,7 +113,8 @@ public:
                 HttpAnswer answer;
                 answer.body = "quick: " + describe(*req);
                 reply(answer);
-            });
+            },
+            [](const HttpRequest &req) { return req.path.rfind("/bg", 0) == 0; });
         if (server_ == nullptr || !leaderboard::http_server_bind(server_, "127.0.0.1", 0, &port_, &error_))
             return;
         thread_ = std::thread([this] { leaderboard::http_server_run(server_); });
@@ -131,8 +140,8 @@ public:
     int port() const { return port_; }
     const std::string &error() const { return error_; }
     std::atomic<int> slow_started{0}; // /slow requests that reached the handler
-    std::atomic<int> held{0};         // /hold requests that reached the handler
-    std::atomic<bool> release{false}; // lets /hold requests be answered
+    std::atomic<int> held{0};         // /hold and /bg-hold requests that reached the handler
+    std::atomic<bool> release{false}; // lets them be answered
     std::atomic<int> blocked{0};      // /quick-block requests that reached the quick handler
     std::atomic<bool> unblock{false}; // lets /quick-block requests go on
     std::vector<std::string> quick_seen()
@@ -304,6 +313,36 @@ TEST_F(TransportTest, QuickAnswersDoNotWaitForTheWorkers)
     EXPECT_EQ(body_of(client.read_answer()), "GET /quick-throw from 127.0.0.1");
     EXPECT_EQ(body_of(client.read_answer()), "GET /declined from 127.0.0.1");
     EXPECT_EQ(body_of(client.read_answer()), "GET /later-declined from 127.0.0.1");
+}
+
+// Background requests run on workers of their own, at a lower CPU priority:
+// however many of them wait, the others still find a worker at once.
+TEST_F(TransportTest, BackgroundRequestsNeverTakeTheWorkers)
+{
+    HttpLimits limits = quick_limits();
+    limits.workers = 1;
+    limits.background_workers = 1;
+    start(limits);
+    std::vector<std::unique_ptr<RawConnection>> background;
+    for (int i = 0; i < 4; ++i) {
+        background.push_back(std::make_unique<RawConnection>(transport_->port()));
+        ASSERT_TRUE(background.back()->send(get("/bg-hold")));
+    }
+    ASSERT_TRUE(reaches_one(transport_->held)); // one runs, three wait behind it
+
+    RawConnection client(transport_->port());
+    ASSERT_TRUE(client.send(get("/nice")));
+    const std::string normal = body_of(client.read_answer());
+    EXPECT_EQ(transport_->held, 1) << "the background requests are still held";
+
+    transport_->release = true;
+    for (const auto &connection : background)
+        EXPECT_EQ(body_of(connection->read_answer()), "GET /bg-hold from 127.0.0.1");
+    ASSERT_TRUE(client.send(get("/bg-nice")));
+    const std::string lowered = body_of(client.read_answer());
+    ASSERT_EQ(normal.rfind("nice ", 0), 0u) << normal;
+    ASSERT_EQ(lowered.rfind("nice ", 0), 0u) << lowered;
+    EXPECT_LT(std::stoi(normal.substr(5)), std::stoi(lowered.substr(5)));
 }
 
 TEST_F(TransportTest, ManyIdleConnectionsDoNotDelayOthers)

@@ -361,7 +361,9 @@ int TestDatabase::drop_connections() const
 
 InProcessServer::InProcessServer(const std::string &database, const leaderboard::ServiceConfig &config)
 {
-    store_ = leaderboard::open_store(database, config.threads, &error_);
+    // A connection for every worker, the web's too, as the real server opens.
+    store_ = leaderboard::open_store(
+        database, config.threads + leaderboard::service_web_threads(config.threads), &error_);
     if (store_ == nullptr)
         return;
     service_ = leaderboard::create_service(store_, config);

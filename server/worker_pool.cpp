@@ -1,0 +1,84 @@
+#include "server/worker_pool.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace net = boost::asio;
+
+namespace leaderboard {
+
+namespace {
+
+// A thread at nice 10 gets about a tenth of a normal thread's share of a
+// busy core.
+constexpr int kBackgroundNice = 10;
+
+// Linux gives each thread its own nice value. A system that refuses leaves
+// the thread as it is: the pool still works, only without the lower priority.
+void lower_priority()
+{
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+}
+
+} // namespace
+
+struct WorkerPool {
+    net::io_context io;
+    // Keeps the threads waiting for work while there is none.
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> idle{io.get_executor()};
+    std::vector<std::thread> threads;
+
+    explicit WorkerPool(int count) : io(count) {}
+
+    ~WorkerPool()
+    {
+        idle.reset();
+        io.stop();
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+};
+
+WorkerPool *create_worker_pool(int threads, WorkerPriority priority)
+{
+    try {
+        auto pool = std::make_unique<WorkerPool>(threads);
+        for (int i = 0; i < threads; ++i)
+            pool->threads.emplace_back([io = &pool->io, priority] {
+                if (priority == WorkerPriority::background)
+                    lower_priority();
+                // Work that throws ends itself, not the thread.
+                for (;;) {
+                    try {
+                        io->run();
+                        return;
+                    } catch (...) {
+                    }
+                }
+            });
+        return pool.release();
+    } catch (...) {
+        return nullptr; // out of memory or of threads; the pool made so far is gone
+    }
+}
+
+void destroy_worker_pool(WorkerPool *pool)
+{
+    delete pool;
+}
+
+boost::asio::any_io_executor worker_pool_executor(WorkerPool *pool)
+{
+    return pool->io.get_executor();
+}
+
+} // namespace leaderboard
