@@ -270,6 +270,9 @@ flood_runs() {
     row "player's rounds $backend, page flood" "$rps" "$p50" "$p99" "$max" "$errors" \
         "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded"
     wait "$flood_pid" || true
+    # The pages still queued in the server are made before the next runs, so
+    # those do not share the machine with them: one more waits behind them.
+    curl -fsS -o /dev/null --max-time 120 "http://127.0.0.1:$server_port$page_path&offset=1" || true
     pages=$(awk '/^RESULT/ { print $2 }' "$work/flood.out")
     row "  the flood: deep board pages, 64 conn" "${pages:-0}" "" "" "" "" ""
     echo "bench: page flood $backend done" >&2
