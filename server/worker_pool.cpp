@@ -6,6 +6,8 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <optional>
@@ -18,15 +20,22 @@ namespace leaderboard {
 
 namespace {
 
-// A thread at nice 10 gets about a tenth of a normal thread's share of a
-// busy core.
-constexpr int kBackgroundNice = 10;
+// A thread 10 nice levels below another gets about a tenth of its share of
+// a busy core; 19 is the lowest priority there is.
+constexpr int kBackgroundNiceSteps = 10;
+constexpr int kLowestNice = 19;
 
-// Linux gives each thread its own nice value. A system that refuses leaves
-// the thread as it is: the pool still works, only without the lower priority.
+// Linux gives each thread its own nice value. The step is from the process's
+// own (it may run under nice already). A system that refuses leaves the
+// thread as it is: the pool still works, only without the lower priority.
 void lower_priority()
 {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, thread);
+    if (errno != 0)
+        return;
+    setpriority(PRIO_PROCESS, thread, std::min(now + kBackgroundNiceSteps, kLowestNice));
 }
 
 } // namespace

@@ -322,7 +322,16 @@ TEST_F(TransportTest, BackgroundRequestsNeverTakeTheWorkers)
     HttpLimits limits = quick_limits();
     limits.workers = 1;
     limits.background_workers = 1;
-    start(limits);
+    // The server may run under nice already (a service manager's Nice=): the
+    // background must go lower still, not back to a fixed level. Threads take
+    // their nice from the thread that starts them, so the server is started
+    // from a thread at nice 12 or more, leaving the test's own as it is.
+    std::thread([&] {
+        const auto self = static_cast<id_t>(gettid());
+        setpriority(PRIO_PROCESS, self, std::min(getpriority(PRIO_PROCESS, self) + 12, 19));
+        start(limits);
+    }).join();
+    ASSERT_TRUE(transport_);
     std::vector<std::unique_ptr<RawConnection>> background;
     for (int i = 0; i < 4; ++i) {
         background.push_back(std::make_unique<RawConnection>(transport_->port()));
@@ -342,7 +351,11 @@ TEST_F(TransportTest, BackgroundRequestsNeverTakeTheWorkers)
     const std::string lowered = body_of(client.read_answer());
     ASSERT_EQ(normal.rfind("nice ", 0), 0u) << normal;
     ASSERT_EQ(lowered.rfind("nice ", 0), 0u) << lowered;
-    EXPECT_LT(std::stoi(normal.substr(5)), std::stoi(lowered.substr(5)));
+    // Lower than the process's own, unless that is the lowest already.
+    const int lowest = 19;
+    if (std::stoi(normal.substr(5)) < lowest) {
+        EXPECT_LT(std::stoi(normal.substr(5)), std::stoi(lowered.substr(5)));
+    }
 }
 
 TEST_F(TransportTest, ManyIdleConnectionsDoNotDelayOthers)
