@@ -113,8 +113,8 @@ class Session;
 struct HttpServer {
     HttpLimits limits;
     HttpHandler handler;
-    HttpQuickHandler quick;    // may be empty
-    HttpBackground background; // may be empty
+    HttpQuickHandler quick; // may be empty
+    HttpQueue queue;        // may be empty
     HttpRefusalBody refusal_body;
 
     // Connection accounting and the live sessions, for the caps and for
@@ -388,24 +388,26 @@ private:
     // the I/O threads running until it has.
     void dispatch(std::shared_ptr<HttpRequest> request)
     {
-        bool background = false;
+        HttpQueuing queuing;
         try {
-            background = server_.background && server_.background(*request);
+            if (server_.queue)
+                queuing = server_.queue(*request);
         } catch (...) {
+            queuing = {};
         }
-        WorkerPool *pool = background ? server_.background_workers.get() : server_.workers.get();
-        net::post(worker_pool_executor(pool),
-                  [self = shared_from_this(), request = std::move(request),
-                   guard = net::make_work_guard(socket_.get_executor())]() mutable {
-                      auto answer = std::make_shared<HttpAnswer>();
-                      try {
-                          *answer = self->server_.handler(*request);
-                      } catch (...) {
-                          *answer = self->refusal(500, "internal error");
-                      }
-                      net::post(self->socket_.get_executor(),
-                                [self, answer, guard = std::move(guard)] { self->write(*answer); });
-                  });
+        WorkerPool *pool = queuing.background ? server_.background_workers.get() : server_.workers.get();
+        worker_pool_post(pool, queuing.client.empty() ? client_ : queuing.client,
+                         [self = shared_from_this(), request = std::move(request),
+                          guard = net::make_work_guard(socket_.get_executor())]() mutable {
+                             auto answer = std::make_shared<HttpAnswer>();
+                             try {
+                                 *answer = self->server_.handler(*request);
+                             } catch (...) {
+                                 *answer = self->refusal(500, "internal error");
+                             }
+                             net::post(self->socket_.get_executor(),
+                                       [self, answer, guard = std::move(guard)] { self->write(*answer); });
+                         });
     }
 
     HttpAnswer refusal(int status, const std::string &reason) const
@@ -627,7 +629,7 @@ void stop_serving(HttpServer &server)
 } // namespace
 
 HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
-                               HttpQuickHandler quick, HttpBackground background)
+                               HttpQuickHandler quick, HttpQueue queue)
 {
     // One event loop per core, as an event-driven server runs best: more
     // loops only wake each other, fewer leave cores idle.
@@ -642,12 +644,12 @@ HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, Ht
     server->handler = std::move(handler);
     server->quick = std::move(quick);
     server->refusal_body = std::move(refusal_body);
-    server->background = std::move(background);
+    server->queue = std::move(queue);
     server->workers.reset(create_worker_pool(server->limits.workers, WorkerPriority::normal));
-    if (server->background)
+    if (server->queue)
         server->background_workers.reset(
             create_worker_pool(server->limits.background_workers, WorkerPriority::background));
-    if (!server->workers || (server->background && !server->background_workers))
+    if (!server->workers || (server->queue && !server->background_workers))
         return nullptr;
     return server.release();
 }

@@ -11,10 +11,13 @@
 // thread, which alone runs its events. The handler runs on a separate pool
 // of `workers` threads, so database work never stalls the I/O threads; it may
 // be called from several workers at once and must not throw. Requests that
-// an optional filter marks as background (say, pages that a crowd or a
-// crawler may flood) run on a pool of `background_workers` threads of their
-// own, at a lower CPU priority: however many of them wait, the others still
-// find a worker and a core. An optional
+// an optional queue function marks as background (say, pages that a crowd
+// or a crawler may flood) run on a pool of `background_workers` threads of
+// their own, at a lower CPU priority: however many of them wait, the others
+// still find a worker and a core. In each pool the clients take turns (by
+// address, or as the queue function counts them), so a client with a
+// request on every connection it may open delays another's by one request
+// each, not by all of them. An optional
 // quick handler is offered each request first, on the I/O thread that read
 // it: it answers what needs no waiting (an answer kept in memory, a refusal)
 // and passes the rest on to the workers, saving two thread switches a
@@ -66,8 +69,13 @@ using HttpReply = std::function<void(std::optional<HttpAnswer> answer)>;
 // The quick routes: called on an I/O thread, and must call reply.
 using HttpQuickHandler =
     std::function<void(const std::shared_ptr<const HttpRequest> &request, HttpReply reply)>;
-// True for a request that runs on the background workers.
-using HttpBackground = std::function<bool(const HttpRequest &request)>;
+// Where a request waits for a worker: in the background pool or not, and
+// whose turn it takes there.
+struct HttpQueuing {
+    bool background = false;
+    std::string client; // the client it is counted as; empty for the peer's address
+};
+using HttpQueue = std::function<HttpQueuing(const HttpRequest &request)>;
 // Builds the body of an answer the transport makes itself (a refusal).
 using HttpRefusalBody = std::function<std::string(std::string_view reason)>;
 
@@ -76,8 +84,8 @@ struct HttpServer;
 // Life cycle
 HttpServer *create_http_server(const HttpLimits &limits, HttpHandler handler, HttpRefusalBody refusal_body,
                                HttpQuickHandler quick = nullptr,
-                               HttpBackground background = nullptr); // null when memory or threads run out
-void destroy_http_server(HttpServer *server);                        // null is accepted
+                               HttpQueue queue = nullptr); // null when memory or threads run out
+void destroy_http_server(HttpServer *server);              // null is accepted
 
 // Serving
 bool http_server_bind(HttpServer *server, const std::string &host, int port, int *bound_port,

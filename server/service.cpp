@@ -389,7 +389,9 @@ Service *create_service(Store *store, const ServiceConfig &config)
         [s](const std::shared_ptr<const HttpRequest> &req, HttpReply reply) {
             serve_quickly(*s, req, reply);
         },
-        [](const HttpRequest &req) { return web_serves(req.path); }));
+        [s](const HttpRequest &req) {
+            return HttpQueuing{.background = web_serves(req.path), .client = client_address(*s, req)};
+        }));
     if (!service->http)
         return nullptr;
     return service.release();

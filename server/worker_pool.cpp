@@ -5,13 +5,19 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace net = boost::asio;
@@ -38,9 +44,46 @@ void lower_priority()
     setpriority(PRIO_PROCESS, thread, std::min(now + kBackgroundNiceSteps, kLowestNice));
 }
 
+// The work waiting, by client, and the order in which the clients take their
+// turns. A client is in the order once while it has work waiting.
+struct Turns {
+    std::mutex lock;
+    std::unordered_map<std::string, std::deque<WorkerTask>> waiting;
+    std::deque<std::string> order;
+
+    void add(std::string_view client, WorkerTask work)
+    {
+        std::lock_guard hold(lock);
+        auto [found, added] = waiting.try_emplace(std::string(client));
+        if (added)
+            order.emplace_back(client);
+        found->second.push_back(std::move(work));
+    }
+
+    // The next client's oldest work; that client goes to the back of the
+    // order if it has more.
+    WorkerTask next()
+    {
+        std::lock_guard hold(lock);
+        if (order.empty())
+            return {};
+        std::string client = std::move(order.front());
+        order.pop_front();
+        const auto found = waiting.find(client);
+        WorkerTask work = std::move(found->second.front());
+        found->second.pop_front();
+        if (found->second.empty())
+            waiting.erase(found);
+        else
+            order.push_back(std::move(client));
+        return work;
+    }
+};
+
 } // namespace
 
 struct WorkerPool {
+    Turns turns;
     net::io_context io;
     // Keeps the threads waiting for work while there is none.
     std::optional<net::executor_work_guard<net::io_context::executor_type>> idle{io.get_executor()};
@@ -85,9 +128,15 @@ void destroy_worker_pool(WorkerPool *pool)
     delete pool;
 }
 
-boost::asio::any_io_executor worker_pool_executor(WorkerPool *pool)
+// Each piece of work posts one turn; the turn runs whichever client's work
+// is next, so every piece runs once however the turns interleave.
+void worker_pool_post(WorkerPool *pool, std::string_view client, WorkerTask work)
 {
-    return pool->io.get_executor();
+    pool->turns.add(client, std::move(work));
+    net::post(pool->io, [pool] {
+        if (WorkerTask next = pool->turns.next())
+            next();
+    });
 }
 
 } // namespace leaderboard

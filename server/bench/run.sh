@@ -9,8 +9,9 @@
 #   - the board's web page and its JSON API, each right after nginx serving
 #     the same bytes as a static file;
 #   - a player's rounds (a score, then the board's top ten) from one client,
-#     alone and while 64 connections load the board's web page from a
-#     different depth each time (no page twice: none is cached);
+#     and a visitor's board pages from another address, each alone and while
+#     64 connections load the board's web page from a different depth each
+#     time (no page twice: none is cached);
 #   - score inserts at 1 and 64 connections, each right after measuring the
 #     disk's fdatasync rate (the floor for one sync per insert), at 1 also
 #     beside the database committing the same inserts one at a time on its
@@ -253,22 +254,46 @@ slow_client_runs() {
     echo "bench: slow clients done" >&2
 }
 
+# A visitor's board pages from 127.0.0.2, one at a time, each from a depth
+# no one asked for before (from $1 on): 20 of them, or as many as are done
+# while process $2 (a load) still runs. Sets p50 and max (ms) and errors.
+visitor_pages() {
+    local base=$1 load=${2:-} i times
+    times=$(for i in $(seq 20); do
+        curl -fsS -o /dev/null --interface 127.0.0.2 --max-time 30 -w '%{time_total}\n' \
+            "http://127.0.0.1:$server_port$page_path&offset=$((base + i * 89))" || echo fail
+        if [[ -n "$load" ]] && ! kill -0 "$load" 2>/dev/null; then break; fi
+    done)
+    errors=$(grep -c fail <<<"$times" || true)
+    times=$(grep -v fail <<<"$times" | sort -n || true)
+    p50=$(awk '{ t[NR] = $1 } END { if (NR) printf "%.3f", t[int((NR + 1) / 2)] * 1000 }' <<<"$times")
+    max=$(awk 'END { if (NR) printf "%.3f", $1 * 1000 }' <<<"$times")
+    p50=${p50:--} max=${max:--}
+}
+
 # A player's rounds from one client, alone and then while 64 connections
 # load the board's web page as fast as they can, each from another depth,
 # the costliest pages to make: a crowd on the web pages must not hold up
-# the game.
+# the game. Then a visitor's own pages, alone and beside the same flood: the
+# flood's queue of pages must not stand before them either.
 flood_runs() {
-    local backend=$1 quiet_p50 quiet_p99 flood_pid pages
+    local backend=$1 quiet_p50 quiet_p99 visitor_p50 flood_pid pages
     wrk_run 1 "http://127.0.0.1:$server_port/" "$here/round.lua"
     quiet_p50=$p50 quiet_p99=$p99
     row "player's rounds $backend, unloaded" "$rps" "$p50" "$p99" "$max" "$errors" ""
-    BENCH_ROWS=$rows wrk -t 2 -c 64 -d "$(( ${duration%s} + 2 ))s" -s "$here/deep_pages.lua" \
+    visitor_pages $((rows / 4))
+    visitor_p50=$p50
+    row "a visitor's pages $backend, unloaded" "" "$p50" "" "$max" "$errors" "from 127.0.0.2"
+    BENCH_ROWS=$rows wrk -t 2 -c 64 -d "$(( ${duration%s} + 5 ))s" -s "$here/deep_pages.lua" \
         "http://127.0.0.1:$server_port/" >"$work/flood.out" &
     flood_pid=$!
     sleep 1 # let the flood's connections open
     wrk_run 1 "http://127.0.0.1:$server_port/" "$here/round.lua"
     row "player's rounds $backend, page flood" "$rps" "$p50" "$p99" "$max" "$errors" \
         "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded"
+    visitor_pages $((rows / 2)) "$flood_pid"
+    row "a visitor's pages $backend, page flood" "" "$p50" "" "$max" "$errors" \
+        "p50 $(ratio "$p50" "$visitor_p50")x unloaded"
     wait "$flood_pid" || true
     # The pages still queued in the server are made before the next runs, so
     # those do not share the machine with them: one more waits behind them.

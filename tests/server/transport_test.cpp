@@ -51,12 +51,14 @@ constexpr std::size_t kBigAnswer = 32u << 20;
 // each request; /slow takes a while to answer, /throw throws, /hold and
 // /bg-hold wait until released, /big answers kBigAnswer bytes, /nice and
 // /bg-nice the worker's nice value ("nice N"). Paths from /bg on are
-// background requests. The quick handler answers
+// background requests, and a request with an X-Client header is counted as
+// that client, as a proxy's requests are. The quick handler answers
 // /quick... on the I/O thread ("quick: " and the description), /later...
 // from a thread of its own ("later: " and the description; /later-declined
 // hands it on), and throws for /quick-throw; /quick-block holds the I/O
-// thread until unblocked. The paths the quick handler saw are kept in order.
-// The handler answers what the quick one hands on.
+// thread until unblocked. The paths the quick handler saw are kept in order,
+// and so are the requests the handler took. The handler answers what the
+// quick one hands on.
 class Transport {
 public:
     explicit Transport(const HttpLimits &limits)
@@ -70,6 +72,10 @@ public:
                 }
                 if (req.path == "/throw")
                     throw std::runtime_error("handler failed");
+                {
+                    std::lock_guard lock(later_mutex_);
+                    handled_.push_back(req.path + " from " + req.client);
+                }
                 if (req.path == "/hold" || req.path == "/bg-hold") {
                     ++held;
                     for (int i = 0; i < 1000 && !release; ++i)
@@ -114,7 +120,10 @@ public:
                 answer.body = "quick: " + describe(*req);
                 reply(answer);
             },
-            [](const HttpRequest &req) { return req.path.rfind("/bg", 0) == 0; });
+            [](const HttpRequest &req) {
+                return leaderboard::HttpQueuing{.background = req.path.rfind("/bg", 0) == 0,
+                                                .client = std::string(req.header("x-client"))};
+            });
         if (server_ == nullptr || !leaderboard::http_server_bind(server_, "127.0.0.1", 0, &port_, &error_))
             return;
         thread_ = std::thread([this] { leaderboard::http_server_run(server_); });
@@ -149,6 +158,11 @@ public:
         std::lock_guard lock(later_mutex_);
         return quick_seen_;
     }
+    std::vector<std::string> handled() // "path from client", in the order the handler took them
+    {
+        std::lock_guard lock(later_mutex_);
+        return handled_;
+    }
     std::size_t quick_threads() // I/O threads the quick handler ran on
     {
         std::lock_guard lock(later_mutex_);
@@ -171,6 +185,7 @@ private:
     std::mutex later_mutex_;
     std::vector<std::thread> later_; // answering /later requests
     std::vector<std::string> quick_seen_;
+    std::vector<std::string> handled_;
     std::set<std::thread::id> quick_threads_;
     int port_ = 0;
     std::string error_;
@@ -355,6 +370,64 @@ TEST_F(TransportTest, BackgroundRequestsNeverTakeTheWorkers)
     const int lowest = 19;
     if (std::stoi(normal.substr(5)) < lowest) {
         EXPECT_LT(std::stoi(normal.substr(5)), std::stoi(lowered.substr(5)));
+    }
+}
+
+TEST_F(TransportTest, ClientsTakeTurnsAtTheWorkers)
+{
+    // One client's queue of requests on every connection it may open must
+    // not stand between another client and the next free worker, on either
+    // pool, and behind a proxy (one address, the clients named in a header)
+    // as well. The worker is held while the queue builds up.
+    struct Case {
+        const char *name, *prefix;
+        bool proxied;
+    };
+    for (const Case &c : {Case{"workers", "/", false}, Case{"background workers", "/bg-", false},
+                          Case{"workers behind a proxy", "/", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string busy_source = c.proxied ? "127.0.0.1" : "127.0.0.2";
+        const std::string busy_header = c.proxied ? "X-Client: busy\r\n" : "";
+        const std::string other_header = c.proxied ? "X-Client: other\r\n" : "";
+        const std::string prefix = c.prefix;
+        HttpLimits limits = quick_limits();
+        limits.workers = 1;
+        limits.background_workers = 1;
+        limits.io_threads = 1; // the requests reach the pool in the order they are sent
+        start(limits);
+        constexpr int kQueued = 8;
+        RawConnection holder(transport_->port(), busy_source);
+        ASSERT_TRUE(holder.send(get(prefix + "hold", busy_header)));
+        ASSERT_TRUE(reaches_one(transport_->held));
+        std::vector<std::unique_ptr<RawConnection>> busy;
+        for (int i = 0; i < kQueued; ++i) {
+            busy.push_back(std::make_unique<RawConnection>(transport_->port(), busy_source));
+            ASSERT_TRUE(busy.back()->send(get(prefix + "queued", busy_header)));
+        }
+        const auto seen = [&](std::size_t count) {
+            for (int i = 0; i < 500 && transport_->quick_seen().size() < count; ++i)
+                std::this_thread::sleep_for(10ms);
+            return transport_->quick_seen().size() == count;
+        };
+        ASSERT_TRUE(seen(1 + kQueued)) << "the busy client's requests reached the server";
+        RawConnection other(transport_->port(), "127.0.0.1");
+        ASSERT_TRUE(other.send(get(prefix + "other", other_header)));
+        ASSERT_TRUE(seen(2 + kQueued));
+        std::this_thread::sleep_for(50ms); // from the quick handler on to the pool: a few microseconds
+
+        transport_->release = true;
+        EXPECT_EQ(status_of(other.read_answer()), 200);
+        EXPECT_EQ(status_of(holder.read_answer()), 200);
+        for (const auto &connection : busy)
+            EXPECT_EQ(status_of(connection->read_answer()), 200);
+        // The busy client had its turn, then the other one.
+        const std::vector<std::string> handled = transport_->handled();
+        const std::vector<std::string> first{prefix + "hold from " + busy_source,
+                                             prefix + "queued from " + busy_source,
+                                             prefix + "other from 127.0.0.1"};
+        ASSERT_EQ(handled.size(), 2u + kQueued);
+        EXPECT_EQ(std::vector(handled.begin(), handled.begin() + 3), first);
+        transport_.reset();
     }
 }
 
