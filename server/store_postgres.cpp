@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/store_backend.h"
@@ -51,27 +53,36 @@ const char *const kSchema = "CREATE TABLE IF NOT EXISTS scores ("
                             " tokens DOUBLE PRECISION NOT NULL,"
                             " updated DOUBLE PRECISION NOT NULL);";
 
-constexpr std::size_t kInsertColumns = 7;
-constexpr std::size_t kScoreColumn = 5; // counted from 0
+const char *const kInsertOne = "INSERT INTO scores (game, version, mode, option, name, score, extra)"
+                               " VALUES ($1, $2, $3, $4, $5, $6::bigint, $7)";
+// A batch: one array per column, read back row by row in the order listed,
+// so ties keep submission order. One statement for every batch size, parsed
+// and planned once per connection.
+const char *const kInsertBatch =
+    "INSERT INTO scores (game, version, mode, option, name, score, extra)"
+    " SELECT g, v, m, o, n, s, e FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[],"
+    " $6::bigint[], $7::text[]) WITH ORDINALITY AS batch(g, v, m, o, n, s, e, i) ORDER BY i";
 
-// Inserts rows: "... VALUES ($1, ..., $7), ($8, ..., $14), ...".
-// The rows are stored in the order listed, so ties keep submission order.
-std::string insert_statement(std::size_t rows)
-{
-    std::string sql = "INSERT INTO scores (game, version, mode, option, name, score, extra) VALUES ";
-    std::size_t parameter = 0;
-    for (std::size_t row = 0; row < rows; ++row) {
-        sql += row == 0 ? "(" : ", (";
-        for (std::size_t column = 0; column < kInsertColumns; ++column) {
-            sql += column == 0 ? "$" : ", $";
-            sql += std::to_string(++parameter);
-            if (column == kScoreColumn)
-                sql += "::bigint";
+// One column of a batch as an array's text form. Every element is quoted,
+// and inside quotes only a quote and a backslash need a backslash before
+// them: any text, braces, commas and "NULL" included, comes through as it is.
+class ArrayText {
+public:
+    void add(std::string_view element)
+    {
+        text_ += text_.empty() ? "{\"" : ",\"";
+        for (const char c : element) {
+            if (c == '"' || c == '\\')
+                text_ += '\\';
+            text_ += c;
         }
-        sql += ")";
+        text_ += '"';
     }
-    return sql;
-}
+    std::string done() { return text_.empty() ? "{}" : std::move(text_) + "}"; }
+
+private:
+    std::string text_;
+};
 
 const char *const kQueryDescending = "SELECT name, score, extra FROM scores"
                                      " WHERE game = $1 AND version = $2 AND mode = $3 AND option = $4"
@@ -154,7 +165,8 @@ public:
     bool prepare(std::string *error) override
     {
         return attempt(error, [&] {
-            connection_->prepare("insert_score", insert_statement(1));
+            connection_->prepare("insert_score", kInsertOne);
+            connection_->prepare("insert_batch", kInsertBatch);
             connection_->prepare("top_descending", kQueryDescending);
             connection_->prepare("top_ascending", kQueryAscending);
             connection_->prepare("page_descending", kPageDescending);
@@ -307,15 +319,20 @@ private:
                                    static_cast<long long>(request.score), request.extra);
                 return;
             }
-            // Each value is a parameter of its own, never part of the text.
-            std::vector<std::string> values;
-            values.reserve(requests.size() * kInsertColumns);
+            // The values travel as parameters, never as part of the statement.
+            ArrayText game, version, mode, option, name, score, extra;
             for (const InsertRequest *request : requests) {
                 const Board &b = request->board;
-                values.insert(values.end(), {b.game, b.version, b.mode, b.option, request->name,
-                                             std::to_string(request->score), request->extra});
+                game.add(b.game);
+                version.add(b.version);
+                mode.add(b.mode);
+                option.add(b.option);
+                name.add(request->name);
+                score.add(std::to_string(request->score));
+                extra.add(request->extra);
             }
-            work.exec_params(insert_statement(requests.size()), pqxx::prepare::make_dynamic_params(values));
+            work.exec_prepared("insert_batch", game.done(), version.done(), mode.done(), option.done(),
+                               name.done(), score.done(), extra.done());
         });
         if (!ok && broken_) {
             retry_safe_ = false;
