@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "server/log.h"
+#include "server/client_group.h"
 #include "server/worker_pool.h"
 
 namespace net = boost::asio;
@@ -171,10 +172,11 @@ struct HttpServer {
 // its own.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer &server, tcp::socket socket, std::string client, bool refused, bool counted_for_client)
+    Session(HttpServer &server, tcp::socket socket, std::string client, std::string group, bool refused,
+            bool counted_for_client)
         : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()),
           buffer_(server.limits.max_header_bytes + server.limits.max_body_bytes), client_(std::move(client)),
-          refused_(refused), counted_for_client_(counted_for_client)
+          group_(std::move(group)), refused_(refused), counted_for_client_(counted_for_client)
     {}
 
     ~Session()
@@ -183,7 +185,7 @@ public:
         server_.sessions.erase(this);
         --(refused_ ? server_.refusing : server_.open);
         if (counted_for_client_) {
-            auto found = server_.per_client.find(client_);
+            auto found = server_.per_client.find(group_);
             if (found != server_.per_client.end() && --found->second == 0)
                 server_.per_client.erase(found);
         }
@@ -396,7 +398,7 @@ private:
             queuing = {};
         }
         WorkerPool *pool = queuing.background ? server_.background_workers.get() : server_.workers.get();
-        worker_pool_post(pool, queuing.client.empty() ? client_ : queuing.client,
+        worker_pool_post(pool, queuing.client.empty() ? group_ : queuing.client,
                          [self = shared_from_this(), request = std::move(request),
                           guard = net::make_work_guard(socket_.get_executor())]() mutable {
                              auto answer = std::make_shared<HttpAnswer>();
@@ -499,7 +501,8 @@ private:
     std::string out_;
     std::unique_ptr<char[]> drain_;
     std::size_t drained_ = 0;
-    std::string client_;
+    std::string client_; // the peer's address
+    std::string group_;  // whom it counts as (client_group.h)
     bool refused_ = false;
     bool counted_for_client_ = false;
     Clock::time_point deadline_ = kNoDeadline;
@@ -527,26 +530,27 @@ void admit(HttpServer &server, tcp::socket socket)
         return; // gone already
     socket.set_option(tcp::no_delay(true), ec);
     std::string client = peer.address().to_string();
+    std::string group = client_group(client);
 
     const HttpLimits &limits = server.limits;
     std::string refusal;
     bool counted_for_client = false;
     std::unique_lock lock(server.mutex);
-    const auto found = server.per_client.find(client);
+    const auto found = server.per_client.find(group);
     const std::size_t from_client = found == server.per_client.end() ? 0 : found->second;
     if (server.open >= limits.max_connections) {
         refusal = "the server is busy, try again later";
     } else if (limits.max_client_connections > 0 && from_client >= limits.max_client_connections) {
         refusal = "too many connections from your address";
     } else if (limits.max_client_connections > 0) {
-        server.per_client[client] = from_client + 1;
+        server.per_client[group] = from_client + 1;
         counted_for_client = true;
     }
     if (!refusal.empty() && server.refusing >= kRefusalHeadroom)
         return; // the socket closes as it goes out of scope
     ++(refusal.empty() ? server.open : server.refusing);
-    auto session = std::make_shared<Session>(server, std::move(socket), std::move(client), !refusal.empty(),
-                                             counted_for_client);
+    auto session = std::make_shared<Session>(server, std::move(socket), std::move(client), std::move(group),
+                                             !refusal.empty(), counted_for_client);
     server.sessions.emplace(session.get(), session);
     lock.unlock();
     if (refusal.empty())

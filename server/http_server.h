@@ -29,7 +29,7 @@
 // URL size (and 256 query arguments), the time it may take to send its
 // headers, the time it may sit idle between requests and the time it may
 // take to read an answer; the number of connections is capped per client
-// address and in total. A client over a limit gets a short "Error: ..."
+// (an address, or an IPv6 /64: client_group.h) and in total. A client over a limit gets a short "Error: ..."
 // answer (408, 414, 431, 413, 400 or 503) and the connection is closed; one
 // that cannot be answered (idle, or not reading) is just closed.
 #pragma once
@@ -54,7 +54,7 @@ struct HttpLimits {
     std::chrono::milliseconds idle_timeout{5000};    // waiting for the next request on a connection
     std::chrono::milliseconds write_timeout{10000};  // for the client to take one answer
     std::size_t max_connections = 4096;              // open at once, all clients together
-    std::size_t max_client_connections = 64;         // open at once from one address; 0 = no cap
+    std::size_t max_client_connections = 64;         // open at once from one client; 0 = no cap
     int io_threads = 0; // threads waiting on the sockets, each with its own connections; 0 = one per core
     int workers = 16;   // threads running the handler
     int background_workers = 1; // threads running it for the background requests

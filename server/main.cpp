@@ -138,7 +138,10 @@ int main(int argc, char **argv)
     });
 
     const std::string rate = options.rate_limit > 0 ? std::to_string(options.rate_limit) + "/min" : "off";
-    log_line(LogLevel::info, "listening on http://" + options.bind + ":" + std::to_string(port) + " (" +
+    // An IPv6 address goes in brackets in a URL, or its colons read as the port's.
+    const std::string host =
+        options.bind.find(':') == std::string::npos ? options.bind : "[" + options.bind + "]";
+    log_line(LogLevel::info, "listening on http://" + host + ":" + std::to_string(port) + " (" +
                                  store_backend(store.get()) + " " + describe_database(options.database) +
                                  ", rate limit " + rate + ")");
     const bool served = service_run(service.get());

@@ -22,7 +22,7 @@ struct Options {
     LogLevel log_level = LogLevel::info;
     int threads = 16;                     // requests served at once
     unsigned max_connections = 4096;      // connections open at once, in total
-    unsigned max_client_connections = 64; // per client address; 0 = no cap
+    unsigned max_client_connections = 64; // per client (an address or an IPv6 /64); 0 = no cap
     unsigned header_timeout = 10;         // seconds to send a whole request
     unsigned idle_timeout = 5;            // seconds a connection may wait between requests
     unsigned query_cache = 8;             // MiB of query answers kept; 0 = none

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "server/answer_cache.h"
+#include "server/client_group.h"
 #include "server/log.h"
 #include "server/rate_limit.h"
 #include "server/web.h"
@@ -65,6 +66,12 @@ std::string client_address(const Service &service, const HttpRequest &req)
             return std::string(forwarded);
     }
     return req.client;
+}
+
+// Whom the request counts as for the limits kept per client.
+std::string client_counted_as(const Service &service, const HttpRequest &req)
+{
+    return client_group(client_address(service, req));
 }
 
 std::optional<HttpAnswer> handle_query(Service &service, const HttpRequest &req, std::string *note, Pass pass)
@@ -124,7 +131,7 @@ Admission admit_insert(Service &service, const HttpRequest &req, std::string *no
 {
     bool allowed = true;
     std::string failure;
-    if (!admit_score(service, client_address(service, req), &allowed, &failure)) {
+    if (!admit_score(service, client_counted_as(service, req), &allowed, &failure)) {
         log_line(LogLevel::error, "rate limit failed: " + failure);
         return refuse(503, "the score could not be stored, try again later", note);
     }
@@ -390,7 +397,7 @@ Service *create_service(Store *store, const ServiceConfig &config)
             serve_quickly(*s, req, reply);
         },
         [s](const HttpRequest &req) {
-            return HttpQueuing{.background = web_serves(req.path), .client = client_address(*s, req)};
+            return HttpQueuing{.background = web_serves(req.path), .client = client_counted_as(*s, req)};
         }));
     if (!service->http)
         return nullptr;

@@ -413,6 +413,28 @@ TEST_P(ServerTest, RateLimitAnswers429AndStoresNothing)
     EXPECT_EQ(names, (std::set<std::string>{"burst0", "burst1", "burst2", "someone-else"}));
 }
 
+// One IPv6 host may take any address of its /64: the limit is the
+// network's, or a client would have 2^64 of them.
+TEST_P(ServerTest, RateLimitCountsAnIpv6NetworkAsOneClient)
+{
+    leaderboard::ServiceConfig config = unlimited();
+    config.inserts_per_minute = 2;
+    config.behind_proxy = true;
+    start(config);
+    const auto from = [](const char *address) { return httplib::Headers{{"X-Real-IP", address}}; };
+    EXPECT_EQ(send(kInsert, score_query("first", "5"), 200, from("2001:db8:1:2::7")).kind, Answer::ack);
+    EXPECT_EQ(send(kInsert, score_query("second", "5"), 200, from("2001:db8:1:2:aaaa::8")).kind, Answer::ack);
+    EXPECT_EQ(send(kInsert, score_query("same-network", "5"), 429, from("2001:db8:1:2:ffff::9")).kind,
+              Answer::error);
+    EXPECT_EQ(send(kInsert, score_query("next-network", "5"), 200, from("2001:db8:1:3::7")).kind,
+              Answer::ack);
+
+    std::set<std::string> names;
+    for (const StoredRow &row : db_.rows())
+        names.insert(row.name);
+    EXPECT_EQ(names, (std::set<std::string>{"first", "second", "next-network"}));
+}
+
 TEST_P(ServerTest, ConcurrentInsertsAreAllStored)
 {
     start();

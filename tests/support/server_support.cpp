@@ -442,8 +442,10 @@ int ServerProcess::wait_for_port()
         const std::string text = log();
         const std::size_t found = text.find(marker);
         if (found != std::string::npos) {
-            const std::size_t colon = text.find(':', found + marker.size());
-            if (colon != std::string::npos)
+            // The port follows the URL's last colon: an IPv6 host has its own.
+            const std::size_t end = text.find(' ', found + marker.size());
+            const std::size_t colon = text.rfind(':', end);
+            if (end != std::string::npos && colon > found + marker.size())
                 return std::atoi(text.c_str() + colon + 1);
         }
         int status = 0;
