@@ -62,8 +62,13 @@ void serialize_answer(const HttpAnswer &answer, bool keep_alive, bool http10, bo
     out->reserve(size);
     line({"HTTP/1.1 ", std::string_view(status, static_cast<std::size_t>(status_end - status)), " ",
           reason_phrase(answer.status)});
-    line({"Content-Type: ", answer.content_type});
-    line({"Content-Length: ", std::string_view(length, static_cast<std::size_t>(length_end - length))});
+    // A 304 says the client's copy is current: it has no content, and any
+    // length given would have to be that of the copy's.
+    const bool no_content = answer.status == kNotModified;
+    if (!no_content) {
+        line({"Content-Type: ", answer.content_type});
+        line({"Content-Length: ", std::string_view(length, static_cast<std::size_t>(length_end - length))});
+    }
     for (const auto &[name, value] : answer.headers)
         line({name, ": ", value});
     if (!keep_alive)
@@ -71,7 +76,7 @@ void serialize_answer(const HttpAnswer &answer, bool keep_alive, bool http10, bo
     else if (http10)
         line({"Connection: keep-alive"});
     line({});
-    if (!head)
+    if (!head && !no_content)
         out->append(answer.body);
 }
 

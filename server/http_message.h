@@ -53,9 +53,13 @@ constexpr std::size_t max_request_arguments = 256;
 // max_request_arguments or more.
 bool decode_target(std::string_view target, HttpRequest *request);
 
+// "Not Modified": the client's copy, named in If-None-Match, is current.
+constexpr int kNotModified = 304;
+
 // Writes the answer as bytes on the wire into out, replacing what out held
 // but keeping its memory. A HEAD gets the headers of the full answer,
-// Content-Length included, and no body; Connection says "close" when the
+// Content-Length included, and no body; a 304 has neither content type nor
+// length nor body; Connection says "close" when the
 // connection ends after it, and "keep-alive" to an HTTP/1.0 client that may
 // send another request.
 void serialize_answer(const HttpAnswer &answer, bool keep_alive, bool http10, bool head, std::string *out);

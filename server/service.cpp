@@ -184,7 +184,7 @@ HttpAnswer handle_health(Service &service, std::string *note)
 // encoded '/' inside a board's name does not split it.
 WebRequest web_request(const HttpRequest &req)
 {
-    return WebRequest{req.method, req.raw_path, req.arguments};
+    return WebRequest{req.method, req.raw_path, req.arguments, std::string(req.header("If-None-Match"))};
 }
 
 HttpAnswer from_web(WebAnswer web, std::string *note)

@@ -1,9 +1,13 @@
 #include "server/web.h"
 
+#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string_view>
 
 #include "server/answer_cache.h"
@@ -33,6 +37,72 @@ constexpr const char *kUnavailable = "the leaderboard is unavailable, try again 
 constexpr std::string_view kApiRoot = "/api";
 
 enum class Kind { page, api };
+
+// A version is only ever compared with versions read by this same process
+// (SQLite's counts per connection, from wherever it starts), so the tags
+// carry a number drawn at start-up: a tag from before a restart, or from
+// another server behind the same proxy, never matches by chance.
+std::uint64_t process_epoch()
+{
+    static const std::uint64_t epoch = [] {
+        try {
+            std::random_device device;
+            return (std::uint64_t{device()} << 32) ^ device();
+        } catch (...) {
+            return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+    }();
+    return epoch;
+}
+
+// The tag of every answer kept under this version: equal versions mean that
+// nothing was written in between, so the same answer. A PostgreSQL version
+// (a snapshot) holds commas and may be long; its hash is a token that fits
+// in a tag.
+std::string entity_tag(const std::string &version)
+{
+    const std::uint64_t hash = std::hash<std::string>{}(version) ^ process_epoch();
+    char digits[17];
+    const auto end = std::to_chars(digits, digits + sizeof digits, hash, 16).ptr;
+    return "\"" + std::string(digits, end) + "\"";
+}
+
+// If-None-Match: "*", or a list of tags, each maybe weak ("W/..."); a weak
+// match is enough to answer 304.
+bool names_tag(std::string_view header, std::string_view tag)
+{
+    constexpr std::string_view kSpace = " \t";
+    while (!header.empty()) {
+        const std::size_t comma = header.find(',');
+        std::string_view item = header.substr(0, comma);
+        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+        const std::size_t first = item.find_first_not_of(kSpace);
+        if (first == std::string_view::npos)
+            continue;
+        item = item.substr(first, item.find_last_not_of(kSpace) - first + 1);
+        if (item.starts_with("W/"))
+            item.remove_prefix(2);
+        if (item == "*" || item == tag)
+            return true;
+    }
+    return false;
+}
+
+// A whole answer gets the version's tag, and becomes a 304 without a body
+// when the client's copy has that tag already.
+WebAnswer tagged(WebAnswer answer, const std::string &version, const std::string &if_none_match)
+{
+    if (answer.status != 200)
+        return answer;
+    std::string tag = entity_tag(version);
+    if (!if_none_match.empty() && names_tag(if_none_match, tag)) {
+        answer.status = 304;
+        answer.body.clear();
+        answer.note += answer.note.empty() ? "not modified" : ", not modified";
+    }
+    answer.headers.emplace_back("ETag", std::move(tag));
+    return answer;
+}
 
 WebAnswer make_answer(int status, const char *content_type, std::string body, const char *policy,
                       const char *cache)
@@ -229,14 +299,14 @@ Plan plan(Store *store, const Limits &limits, const WebRequest &request)
 
 // The answer kept under key for this version of the database, as it is sent.
 std::optional<WebAnswer> kept_answer(AnswerCache *kept, Kind kind, const std::string &key,
-                                     const std::string &version)
+                                     const std::string &version, const std::string &if_none_match)
 {
     const std::shared_ptr<const std::string> body = answer_cache_find(kept, key, version);
     if (!body)
         return std::nullopt;
     WebAnswer answer = kind == Kind::api ? data(200, *body) : page(200, *body);
     answer.note = "from cache";
-    return answer;
+    return tagged(std::move(answer), version, if_none_match);
 }
 
 } // namespace
@@ -262,13 +332,15 @@ WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &reque
     if (kept != nullptr && !versioned)
         log_line(LogLevel::debug, "no database version, page not cached: " + error);
     if (versioned) {
-        if (std::optional<WebAnswer> answer = kept_answer(kept, planned.kind, planned.key, version))
+        if (std::optional<WebAnswer> answer =
+                kept_answer(kept, planned.kind, planned.key, version, request.if_none_match))
             return std::move(*answer);
     }
     WebAnswer answer = planned.make();
-    if (versioned && answer.status == 200)
-        answer_cache_keep(kept, planned.key, version, answer.body);
-    return answer;
+    if (!versioned || answer.status != 200)
+        return answer;
+    answer_cache_keep(kept, planned.key, version, answer.body);
+    return tagged(std::move(answer), version, request.if_none_match);
 }
 
 void web_answer_quick(Store *store, const Limits &limits, const WebRequest &request, AnswerCache *kept,
@@ -282,13 +354,15 @@ void web_answer_quick(Store *store, const Limits &limits, const WebRequest &requ
     if (store_version_is_quick(store)) {
         std::string version;
         std::string error;
-        done(store_version(store, &version, &error) ? kept_answer(kept, planned.kind, planned.key, version)
-                                                    : std::nullopt);
+        done(store_version(store, &version, &error)
+                 ? kept_answer(kept, planned.kind, planned.key, version, request.if_none_match)
+                 : std::nullopt);
         return;
     }
-    const bool waiting = store_version_later(
-        store, [kept, kind = planned.kind, key = planned.key, done](bool ok, const std::string &version) {
-            done(ok ? kept_answer(kept, kind, key, version) : std::nullopt);
+    const bool waiting =
+        store_version_later(store, [kept, kind = planned.kind, key = planned.key,
+                                    tags = request.if_none_match, done](bool ok, const std::string &version) {
+            done(ok ? kept_answer(kept, kind, key, version, tags) : std::nullopt);
         });
     if (!waiting)
         done(std::nullopt);

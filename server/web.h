@@ -12,7 +12,10 @@
 // queries are: a page that a crowd of browsers or a crawler asks for over and
 // over costs the database once per change, not once per request. They are
 // kept by what the request asks for once read (board, order, offset, rows),
-// so arguments the pages ignore do not make new entries.
+// so arguments the pages ignore do not make new entries. Such an answer also
+// names the database's version in an ETag; a browser that asks again with
+// that tag in If-None-Match, while nothing has been written, gets 304 and no
+// body instead of the same page again.
 //
 // Paths:
 //   /                          every board, with its number of scores and best score
@@ -46,9 +49,10 @@ bool web_serves(std::string_view path);
 constexpr int kWebPageRows = 100;
 
 struct WebRequest {
-    std::string method;  // "GET" or "HEAD"; others are refused with 405
-    std::string path;    // raw path, percent-encoded as received, no query
-    Arguments arguments; // decoded query arguments
+    std::string method;        // "GET" or "HEAD"; others are refused with 405
+    std::string path;          // raw path, percent-encoded as received, no query
+    Arguments arguments;       // decoded query arguments
+    std::string if_none_match; // the If-None-Match header; empty when absent
 };
 
 struct WebAnswer {

@@ -74,6 +74,9 @@ TEST(HttpMessage, AnAnswerIsWrittenAsTheWireCarriesIt)
         // A HEAD tells the length of the body it does not get.
         {"HEAD", 200, true, false, true, "HTTP/1.1 200 OK\r\n" + head + "\r\n"},
         {"unknown status", 799, true, false, false, "HTTP/1.1 799 Unknown\r\n" + head + "\r\nhello"},
+        // The client's copy is current: no content, so no length of any.
+        {"not modified", 304, true, false, false,
+         "HTTP/1.1 304 Not Modified\r\nCache-Control: no-store\r\nX-One: 1\r\n\r\n"},
     };
     std::string out = "what the last answer left, longer than this one's headers and body together";
     for (const Case &c : cases) {

@@ -292,6 +292,108 @@ TEST_P(ServerCache, PagesAndTheApiAreReusedUntilAWrite)
     }
 }
 
+// A kept page or API answer carries a tag of the database's version: a
+// browser that sends it back gets 304 and no body while nothing was written,
+// the whole answer after a write or a restart. --web-cache 0 sends no tag.
+TEST_P(ServerCache, ABrowserWithTheCurrentCopyGetsNoBody)
+{
+    const std::vector<std::string> targets = {"/board?game=vantle&version=1.2&mode=normal&option=0",
+                                              "/api/v1/boards/vantle/1.2/normal/0", "/", "/api/v1/boards"};
+    const auto start = [&](ServerProcess &server, const char *room) {
+        ASSERT_TRUE(server.start(
+            {"--port", "0", "--database", db.database(), "--rate-limit", "0", "--web-cache", room}));
+    };
+    ServerProcess server(dir.path() + "/tags.log");
+    start(server, "8");
+    int port = server.wait_for_port();
+    ASSERT_GT(port, 0) << server.log();
+    ASSERT_TRUE(db.add_row({"vantle", "1.2", "normal", "0", "first", 10, ""})); // the server made the table
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30);
+    const auto get = [&](const std::string &path, const std::string &if_none_match, bool head = false) {
+        httplib::Headers headers;
+        if (!if_none_match.empty())
+            headers.emplace("If-None-Match", if_none_match);
+        return head ? client.Head(path.c_str(), headers) : client.Get(path.c_str(), headers);
+    };
+
+    std::vector<std::string> tags;
+    for (const std::string &path : targets) {
+        SCOPED_TRACE(path);
+        const auto first = get(path, "");
+        ASSERT_TRUE(first && first->status == 200);
+        const std::string tag = first->get_header_value("ETag");
+        ASSERT_GE(tag.size(), 3u);
+        EXPECT_EQ(tag.front(), '"');
+        EXPECT_EQ(tag.back(), '"');
+        tags.push_back(tag);
+        struct Case {
+            std::string if_none_match;
+            int status;
+        };
+        const Case cases[] = {
+            {tag, 304}, {"W/" + tag, 304},  {"\"other\", " + tag, 304},
+            {"*", 304}, {"\"other\"", 200}, {tag.substr(1, tag.size() - 2), 200}, // not quoted: not a tag
+        };
+        for (const Case &c : cases) {
+            const auto answer = get(path, c.if_none_match);
+            ASSERT_TRUE(answer) << c.if_none_match;
+            EXPECT_EQ(answer->status, c.status) << c.if_none_match;
+            EXPECT_EQ(answer->get_header_value("ETag"), tag) << c.if_none_match;
+            EXPECT_EQ(answer->get_header_value("Cache-Control"), "no-cache") << c.if_none_match;
+            if (c.status == 304) {
+                EXPECT_EQ(answer->body, "") << c.if_none_match;
+                EXPECT_FALSE(answer->has_header("Content-Length")) << c.if_none_match;
+            } else {
+                EXPECT_EQ(answer->body, first->body) << c.if_none_match;
+            }
+        }
+        const auto head = get(path, tag, true);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->status, 304);
+    }
+    // A refusal and the stylesheet carry no tag.
+    const auto refused = get("/board?game=vantle&version=1.2&mode=normal&option=0&offset=x", "");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_FALSE(refused->has_header("ETag"));
+    const auto style = get("/style.css", "");
+    ASSERT_TRUE(style);
+    EXPECT_FALSE(style->has_header("ETag"));
+
+    // A write changes every tag: the old one gets the whole new answer.
+    ASSERT_TRUE(db.add_row({"vantle", "1.2", "normal", "0", "second", 20, ""}));
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const auto answer = get(targets[i], tags[i]);
+        ASSERT_TRUE(answer) << targets[i];
+        EXPECT_EQ(answer->status, 200) << targets[i];
+        EXPECT_NE(answer->get_header_value("ETag"), tags[i]) << targets[i];
+        tags[i] = answer->get_header_value("ETag");
+    }
+    server.signal(SIGTERM);
+    ASSERT_EQ(server.wait_exit(), 0) << server.log();
+
+    // After a restart, with nothing written, no tag from before matches; and
+    // without the cache there is no tag at all.
+    for (const char *room : {"8", "0"}) {
+        SCOPED_TRACE(std::string("web cache ") + room);
+        ServerProcess again(dir.path() + "/tags-again" + room + ".log");
+        start(again, room);
+        port = again.wait_for_port();
+        ASSERT_GT(port, 0) << again.log();
+        httplib::Client fresh("127.0.0.1", port);
+        fresh.set_read_timeout(30);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const auto answer = fresh.Get(targets[i].c_str(), {{"If-None-Match", tags[i]}});
+            ASSERT_TRUE(answer) << targets[i];
+            EXPECT_EQ(answer->status, 200) << targets[i];
+            EXPECT_EQ(answer->has_header("ETag"), std::string(room) != "0") << targets[i];
+        }
+        again.signal(SIGTERM);
+        EXPECT_EQ(again.wait_exit(), 0) << again.log();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServerCache, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
