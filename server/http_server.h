@@ -14,24 +14,26 @@
 // an optional queue function marks as background (say, pages that a crowd
 // or a crawler may flood) run on a pool of `background_workers` threads of
 // their own, at a lower CPU priority: however many of them wait, the others
-// still find a worker and a core. In each pool the clients take turns (by
-// address, or as the queue function counts them), so a client with a
-// request on every connection it may open delays another's by one request
-// each, not by all of them. An optional
-// quick handler is offered each request first, on the I/O thread that read
-// it: it answers what needs no waiting (an answer kept in memory, a refusal)
-// and passes the rest on to the workers, saving two thread switches a
-// request; it may also answer later from another thread, once something it
+// still find a worker and a core. In each pool the clients take turns (as
+// client_group.h counts them, or as the queue function names them), so a
+// client with a request on every connection it may open delays another's by
+// one request each, not by all of them.
+//
+// An optional quick handler is offered each request first, on the I/O thread
+// that read it: it answers what needs no waiting (an answer kept in memory, a
+// refusal) and passes the rest on to the workers, saving two thread switches
+// a request; it may also answer later from another thread, once something it
 // asked for without waiting comes in. It must never block, may run on several
 // I/O threads at once and must not throw.
 //
 // Limits: every connection is bounded in header size (and 100 header lines),
 // URL size (and 256 query arguments), the time it may take to send its
 // headers, the time it may sit idle between requests and the time it may
-// take to read an answer; the number of connections is capped per client
-// (an address, or an IPv6 /64: client_group.h) and in total. A client over a limit gets a short "Error: ..."
-// answer (408, 414, 431, 413, 400 or 503) and the connection is closed; one
-// that cannot be answered (idle, or not reading) is just closed.
+// take to read an answer; the number of connections is capped per client (an
+// address, or an IPv6 /64: client_group.h) and in total. A client over a
+// limit gets a short "Error: ..." answer (408, 414, 431, 413, 400 or 503) and
+// the connection is closed; one that cannot be answered (idle, or not
+// reading) is just closed.
 #pragma once
 
 #include <chrono>
@@ -73,7 +75,7 @@ using HttpQuickHandler =
 // whose turn it takes there.
 struct HttpQueuing {
     bool background = false;
-    std::string client; // the client it is counted as; empty for the peer's address
+    std::string client; // whom it counts as; empty for the peer's group (client_group.h)
 };
 using HttpQueue = std::function<HttpQueuing(const HttpRequest &request)>;
 // Builds the body of an answer the transport makes itself (a refusal).

@@ -2,7 +2,7 @@
 // where requests that may wait on the database are answered.
 //
 // Usage: create_worker_pool(threads, priority), then worker_pool_post work
-// for a client (its address); the work runs on one of the pool's threads,
+// for a client (whom it counts as); the work runs on one of the pool's threads,
 // several at once. destroy_worker_pool drops the work still queued, waits for
 // the work running, and joins the threads; it accepts null. Queued work is
 // destroyed there, so anything it holds must outlive the pool.
