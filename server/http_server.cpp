@@ -14,8 +14,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "server/log.h"
 #include "server/client_group.h"
+#include "server/log.h"
 #include "server/worker_pool.h"
 
 namespace net = boost::asio;

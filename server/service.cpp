@@ -396,8 +396,11 @@ Service *create_service(Store *store, const ServiceConfig &config)
         [s](const std::shared_ptr<const HttpRequest> &req, HttpReply reply) {
             serve_quickly(*s, req, reply);
         },
+        // The transport counts each peer already; only a proxy's clients
+        // need naming.
         [s](const HttpRequest &req) {
-            return HttpQueuing{.background = web_serves(req.path), .client = client_counted_as(*s, req)};
+            return HttpQueuing{.background = web_serves(req.path),
+                               .client = s->config.behind_proxy ? client_counted_as(*s, req) : std::string()};
         }));
     if (!service->http)
         return nullptr;
