@@ -16,6 +16,7 @@
 
 #include "server/client_group.h"
 #include "server/log.h"
+#include "server/request_parser.h"
 #include "server/worker_pool.h"
 
 namespace net = boost::asio;
@@ -46,66 +47,6 @@ constexpr std::size_t kMaxLoggedAddress = 64;
 // The answer buffer a connection keeps between answers: a leaderboard table
 // and the usual refusal fit, a web page's is given back.
 constexpr std::size_t kKeptAnswerBuffer = 4096;
-// Header lines in one request; real clients send a dozen or so.
-constexpr std::size_t kMaxHeaderLines = 100;
-// Parses a request straight into the routes' record: the request line and
-// the headers are kept once, as the routes take them, and a body (which no
-// route reads) is counted against its limit and dropped. Beyond the byte
-// limits it caps the number of header lines, so that a header of many tiny
-// lines cannot cost much more memory than its size.
-class RequestParser : public http::basic_parser<true> {
-public:
-    explicit RequestParser(std::size_t max_url_bytes) : max_url_bytes_(max_url_bytes) {}
-
-    HttpRequest request; // method and headers
-    std::string target;
-    http::verb method = http::verb::unknown;
-    int version = 11;
-    bool url_too_long = false;
-
-private:
-    void on_request_impl(http::verb verb, beast::string_view method_text, beast::string_view target_text,
-                         int http_version, beast::error_code &ec) override
-    {
-        if (target_text.size() > max_url_bytes_) {
-            url_too_long = true;
-            ec = http::error::header_limit;
-            return;
-        }
-        method = verb;
-        request.method.assign(method_text.data(), method_text.size());
-        target.assign(target_text.data(), target_text.size());
-        version = http_version;
-    }
-
-    void on_response_impl(int, beast::string_view, int, beast::error_code &ec) override
-    {
-        ec = http::error::bad_method; // never called for a request parser
-    }
-
-    void on_field_impl(http::field, beast::string_view name, beast::string_view value,
-                       beast::error_code &ec) override
-    {
-        if (request.headers.size() >= kMaxHeaderLines) {
-            ec = http::error::header_limit;
-            return;
-        }
-        request.headers.emplace_back(std::string(name.data(), name.size()),
-                                     std::string(value.data(), value.size()));
-    }
-
-    void on_header_impl(beast::error_code &) override {}
-    void on_body_init_impl(const boost::optional<std::uint64_t> &, beast::error_code &) override {}
-    std::size_t on_body_impl(beast::string_view body, beast::error_code &) override { return body.size(); }
-    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code &) override {}
-    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code &) override
-    {
-        return body.size();
-    }
-    void on_finish_impl(beast::error_code &) override {}
-
-    std::size_t max_url_bytes_;
-};
 
 } // namespace
 
