@@ -1,4 +1,5 @@
-# Fuzzes every loader of a file or a network answer for a short while:
+# Fuzzes every loader of a file or a network answer, and the server's
+# reading of a request, for a short while:
 # libFuzzer with AddressSanitizer, UndefinedBehaviorSanitizer and leak
 # checking, built with clang 14 into build-fuzz/ (tests/fuzz/fuzz.cmake).
 #

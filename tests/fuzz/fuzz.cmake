@@ -1,4 +1,5 @@
-# Fuzz targets for every loader of a file or a network answer.
+# Fuzz targets for every loader of a file or a network answer, and for the
+# server's reading of a client's request.
 #
 # Each target "<name>_fuzz.cpp" is built twice:
 # - always, as fuzz_replay_<name> (replay_main.cpp), a unit test that runs the
@@ -35,6 +36,10 @@ endfunction()
 
 vantle_fuzz_target(r7net_parser LIBS r7net)
 vantle_fuzz_target(server_request LIBS r7net SOURCES ${CMAKE_SOURCE_DIR}/server/protocol.cpp)
+# The transport's request reading needs the server's library (Boost.Beast).
+if(VANTLE_SERVER)
+  vantle_fuzz_target(http_request LIBS vantle_server)
+endif()
 vantle_fuzz_target(dictionary LIBS vantle_dictionary)
 vantle_fuzz_target(old_dictionary LIBS vantle_dictionary)
 vantle_fuzz_target(dictionary_state LIBS vantle_dictionary)
