@@ -58,6 +58,16 @@ bool has_unsteppable_utf8(const std::vector<char> &text)
     return false;
 }
 
+// Allegro's line reader takes a line in pieces of up to 127 bytes, each as C
+// text: a NUL byte ends its piece there and drops the rest of it, so bytes
+// that stood apart in the file meet in a name (and may form the sequence
+// above where the file holds none). Settings are text and hold no NUL
+// bytes; dropped first, they leave Allegro reading exactly what was checked.
+void drop_nul_bytes(std::vector<char> &text)
+{
+    std::erase(text, '\0');
+}
+
 } // namespace
 
 ALLEGRO_CONFIG *load_config_file(const char *path)
@@ -74,13 +84,17 @@ ALLEGRO_CONFIG *load_config_file(const char *path)
         return nullptr;
     }
     std::vector<char> text(static_cast<size_t>(size));
-    if (!read_exactly(file.get(), text.data(), text.size()) || has_unsteppable_utf8(text)) {
+    if (!read_exactly(file.get(), text.data(), text.size())) {
+        return nullptr;
+    }
+    drop_nul_bytes(text);
+    if (has_unsteppable_utf8(text)) {
         return nullptr;
     }
     if (text.empty()) {
         return al_create_config();
     }
-    file_ptr memory(al_open_memfile(text.data(), size, "r"));
+    file_ptr memory(al_open_memfile(text.data(), static_cast<int64_t>(text.size()), "r"));
     return memory ? al_load_config_file_f(memory.get()) : nullptr;
 }
 

@@ -40,7 +40,7 @@ void encode_int32(int32_t value, unsigned char *bytes); // four little-endian by
 constexpr int64_t LARGEST_CONFIG_FILE = 1 << 20; // settings files larger than this are not read
 ALLEGRO_CONFIG *load_config_file(
     const char *
-        path); // Allegro's settings reader over the file; null when unreadable, too large, or holding bytes its UTF-8 decoder cannot step over
+        path); // Allegro's settings reader over the file, less any NUL bytes; null when unreadable, too large, or holding bytes its UTF-8 decoder cannot step over
 int parse_clamped_int(
     const char *text, int low,
     int high); // decimal text read like atoi, but clamped into low ... high instead of overflowing

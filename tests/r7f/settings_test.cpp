@@ -232,17 +232,33 @@ TEST_F(StartupTest, OptionSlotsLoadFromTheSettingsFile)
 
 // Allegro's settings reader never finishes a section or key name holding
 // 0xF4 0x90-0xBF (its UTF-8 decoder does not step over it): such a file
-// is treated as unreadable, and start-up goes on with empty settings.
+// is treated as unreadable, and start-up goes on with empty settings. Its
+// line reader also drops what follows a NUL byte within the 127 bytes it
+// reads at a time, which can bring such bytes together.
 TEST_F(StartupTest, SettingsTheReaderCannotStepOverStartEmpty)
 {
-    for (const char *text : {"[Options]\nKey 0 = 5\n[R87\xf4\xa4\xbc\x90\x91ller]\nDevice Name=x\n",
-                             "[Options]\nKey 0 = 5\n\xf4\x90\x80\x80=1\n"}) {
+    const std::string joined_by_nul_bytes =
+        "[Options]\nKey 0 = 5\n[A\xf4" + std::string(124, '\0') + "\xae\xae\xae]\nx=1\n";
+    for (const std::string &text :
+         {std::string("[Options]\nKey 0 = 5\n[R87\xf4\xa4\xbc\x90\x91ller]\nDevice Name=x\n"),
+          std::string("[Options]\nKey 0 = 5\n\xf4\x90\x80\x80=1\n"), joined_by_nul_bytes}) {
         write_settings(text);
         ASSERT_TRUE(start()) << "settings: " << text;
         EXPECT_EQ(r7f_option[0], 0) << "settings: " << text;
         EXPECT_EQ(al_get_first_config_section(r7f_config, nullptr), nullptr) << "settings: " << text;
         r7f_finish();
     }
+}
+
+// NUL bytes in a settings file are dropped and the rest is read, rather
+// than losing the text after each one.
+TEST_F(StartupTest, SettingsKeepTheirTextAroundNulBytes)
+{
+    write_settings(std::string("[Options]\nKey 0 = 5") + std::string(200, '\0') + "1\nKey 1 = 2\n");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(r7f_option[0], 51);
+    EXPECT_EQ(r7f_option[1], 2);
+    r7f_finish();
 }
 
 TEST_F(StartupTest, SetOptionWritesTheKeyAndIgnoresSlotsOutsideTheTable)
