@@ -47,7 +47,6 @@ constexpr rgba red{255, 0, 0, 255};
 constexpr rgba green{0, 255, 0, 255};
 constexpr rgba blue{0, 0, 255, 255};
 constexpr rgba yellow{255, 255, 0, 255};
-constexpr rgba black{0, 0, 0, 255};
 
 // A w x h bitmap, its left half `left` and its right half `right`, made with
 // the new-bitmap parameters in force; flips show as swapped halves.
@@ -806,8 +805,7 @@ TEST_F(AnimationFile, FromOneBitmapFile)
 
 namespace {
 
-constexpr int target_width = r7f_test::ViewTarget::target_width;
-constexpr int target_height = r7f_test::ViewTarget::target_height;
+constexpr rgba black{0, 0, 0, 255};
 
 // A rectangle of the target and the colour all its pixels must have.
 struct area {

@@ -54,7 +54,6 @@ std::string differences(ALLEGRO_BITMAP *bitmap, int w, int h, const std::functio
 constexpr rgba black{0, 0, 0, 255};
 constexpr rgba white{255, 255, 255, 255};
 constexpr rgba red{255, 0, 0, 255};
-constexpr rgba green{0, 255, 0, 255};
 constexpr rgba blue{0, 0, 255, 255};
 
 class Bitmap : public ::testing::Test {

@@ -390,7 +390,7 @@ TEST_F(FontFiles, SaveAndLoadGiveTheSameFont)
     ASSERT_NE(loaded, nullptr);
     expect_same_layout(*loaded, original.font);
     EXPECT_EQ(pixels_of(loaded->page), pixels_of(original.font.page));
-    EXPECT_EQ(pixels_of(loaded->glyph['Q'].bitmap), pixels_of(original.font.glyph['Q'].bitmap));
+    EXPECT_EQ(pixels_of(loaded->glyph[int{'Q'}].bitmap), pixels_of(original.font.glyph[int{'Q'}].bitmap));
 }
 
 TEST_F(FontFiles, SettingsAreWrittenInOrder)
@@ -877,7 +877,7 @@ TEST_F(FontGenerating, TrueTypeExtensionInAnyCase)
     font_ptr font(r7f_generate_font(copy.c_str(), 14, 0));
     ASSERT_NE(font, nullptr);
     allegro_font_ptr source(al_load_ttf_font(LIBERATION, 14, 0));
-    EXPECT_EQ(font->glyph['W'].width, al_get_text_width(source.get(), "W"));
+    EXPECT_EQ(font->glyph[int{'W'}].width, al_get_text_width(source.get(), "W"));
 }
 
 TEST_F(FontGenerating, KeepsTheCallersTargetAndTransform)
@@ -1243,12 +1243,12 @@ TEST_F(BitmapFonts, GeneratedSheetFromABitmapFont)
     for (int c : {0, 10, 31, 127, 160, 200, 255}) {
         EXPECT_EQ(font->glyph[c].width, 0) << "character " << c;
     }
-    EXPECT_EQ(font->glyph[179].width, font->glyph['3'].width);
-    EXPECT_EQ(pixels_of(font->glyph[179].bitmap), pixels_of(font->glyph['3'].bitmap));
+    EXPECT_EQ(font->glyph[179].width, font->glyph[int{'3'}].width);
+    EXPECT_EQ(pixels_of(font->glyph[179].bitmap), pixels_of(font->glyph[int{'3'}].bitmap));
     expect_glyphs_on_the_page(*font);
 
     // The white column of the A is white on the sheet.
-    const std::vector<rgba> a = pixels_of(font->glyph['A'].bitmap);
+    const std::vector<rgba> a = pixels_of(font->glyph[int{'A'}].bitmap);
     EXPECT_EQ(a[0], (rgba{255, 255, 255, 255}));
     EXPECT_EQ(a[2], (rgba{0, 0, 0, 0}));
 }

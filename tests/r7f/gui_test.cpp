@@ -28,8 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 template <typename T>
 void **slot(T *&variable)
 {
@@ -617,6 +615,8 @@ TEST_F(GuiOwnImages, OnlyManagedBitmapsCanBeOwned)
 }
 
 #else // GUI_TEST_WITH_DISPLAY
+
+constexpr const char *DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 ALLEGRO_DISPLAY *display = nullptr;
 

@@ -44,7 +44,6 @@ using r7f_test::read_file;
 using r7f_test::rgba;
 using r7f_test::write_file;
 
-constexpr rgba black{0, 0, 0, 255};
 constexpr rgba grey{128, 128, 128, 255};
 constexpr rgba red{255, 0, 0, 255};
 constexpr rgba green{0, 255, 0, 255};
@@ -605,11 +604,11 @@ TEST_F(TilemapFiles, SavesRefuseWhatTheFormatCannotHold)
 
 namespace {
 
+constexpr rgba black{0, 0, 0, 255};
+
 using r7f_test::bitmap_ptr;
 using r7f_test::ViewTarget;
 
-constexpr int target_width = ViewTarget::target_width;
-constexpr int target_height = ViewTarget::target_height;
 constexpr float focal_length = ViewTarget::focal_length;
 constexpr float focus_x = ViewTarget::focus_x;
 constexpr float focus_y = ViewTarget::focus_y;

@@ -389,21 +389,21 @@ TEST(VectorFont, CharactersAreSetReplacedAndRemoved)
     object_ptr replacement = make_object({{0, 0, 0, 2, 2, 0}, {0, 0, 0, 3, 3, 0}});
     R7F_VECTOR_OBJECT *shape = replacement.get();
     ASSERT_TRUE(add_character(font.get(), 'A', std::move(replacement), 7.0f));
-    EXPECT_EQ(font->character['A']->object, shape);
-    EXPECT_EQ(font->character['A']->width, 7.0f);
+    EXPECT_EQ(font->character[int{'A'}]->object, shape);
+    EXPECT_EQ(font->character[int{'A'}]->width, 7.0f);
 
     // Setting the same shape again only changes the width.
     ASSERT_TRUE(r7f_add_vector_character(font.get(), 'A', shape, 9.0f));
-    EXPECT_EQ(font->character['A']->object, shape);
+    EXPECT_EQ(font->character[int{'A'}]->object, shape);
     EXPECT_EQ(shape->segments, 2);
-    EXPECT_EQ(font->character['A']->width, 9.0f);
+    EXPECT_EQ(font->character[int{'A'}]->width, 9.0f);
 
     // A blank: no shape, only an advance.
     ASSERT_TRUE(r7f_add_vector_character(font.get(), ' ', nullptr, 4.0f));
     EXPECT_EQ(r7f_get_vector_text_width(font.get(), "  "), 8.0f);
 
     EXPECT_TRUE(r7f_remove_vector_character(font.get(), 'A'));
-    EXPECT_EQ(font->character['A'], nullptr);
+    EXPECT_EQ(font->character[int{'A'}], nullptr);
     EXPECT_TRUE(r7f_remove_vector_character(font.get(), 'A')) << "an empty slot";
     EXPECT_TRUE(r7f_remove_vector_character(font.get(), 255));
     EXPECT_EQ(font->character[255], nullptr);
@@ -1043,16 +1043,16 @@ TEST_F(VectorMemory, FontSavesReportEveryFailedWriteAndRefuseBadRecords)
     }
     EXPECT_TRUE(save_font(font.get(), whole.data.size()).ok);
 
-    font->character['b']->width = std::nanf("");
+    font->character[int{'b'}]->width = std::nanf("");
     saved refused = save_font(font.get());
     EXPECT_FALSE(refused.ok) << "width not a number";
     EXPECT_TRUE(refused.data.empty());
-    font->character['b']->width = 1.0f;
-    font->character['A']->object->segments = 300;
+    font->character[int{'b'}]->width = 1.0f;
+    font->character[int{'A'}]->object->segments = 300;
     refused = save_font(font.get());
     EXPECT_FALSE(refused.ok) << "character with a bad count";
     EXPECT_TRUE(refused.data.empty());
-    font->character['A']->object->segments = 2;
+    font->character[int{'A'}]->object->segments = 2;
     EXPECT_FALSE(save_font(nullptr).ok);
 }
 
@@ -1148,9 +1148,6 @@ constexpr rgb black{0, 0, 0};
 constexpr rgb red{255, 0, 0};
 constexpr rgb green{0, 255, 0};
 constexpr rgb blue{0, 0, 255};
-
-constexpr int target_width = r7f_test::ViewTarget::target_width;
-constexpr int target_height = r7f_test::ViewTarget::target_height;
 
 // Pixels a drawing is required to cover, and pixels it must leave alone; the
 // pixels along a line's ends and edges, where rasterisers may differ by one,
