@@ -344,7 +344,8 @@ void make_collision_seeds()
 
 void make_request_seeds()
 {
-    const std::string board = "game=Vantle&version=1.2&mode=0&option=0";
+    // The game's own leaderboard identity.
+    const std::string board = "game=vantle&version=1.2&mode=normal&option=0";
     write_seed("server_request", "query", board + "&limit=10&ascend=false");
     write_seed("server_request", "insert", board + "&name=Player 1&score=1250&extra=");
     write_seed("server_request", "insert_utf8", board + "&name=J\xc3\xb6rg&score=2147483647&extra=x");
@@ -352,16 +353,15 @@ void make_request_seeds()
     // What a client sends on a connection: the game's own requests, a
     // browser's, and the shapes of a request the routes never read (a body,
     // chunked, and a second request right behind the first).
-    const std::string wire_board = "game=vantle&version=1.2&mode=normal&option=0";
     write_seed("http_request", "query",
-               "GET /r7net2/leaderboards/query.php?" + wire_board +
+               "GET /r7net2/leaderboards/query.php?" + board +
                    "&limit=10 HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: vantle\r\n\r\n");
     write_seed("http_request", "insert",
-               "GET /r7net2/leaderboards/insert.php?" + wire_board +
+               "GET /r7net2/leaderboards/insert.php?" + board +
                    "&name=Ann%20B&score=1200&extra=%7B%7D HTTP/1.1\r\nHost: localhost\r\n"
                    "X-Real-IP: 2001:db8::1\r\n\r\n");
     write_seed("http_request", "board_http10",
-               "GET /board?" + wire_board +
+               "GET /board?" + board +
                    "&page=3 HTTP/1.0\r\nIf-None-Match: W/\"abc\", \"def\"\r\nConnection: keep-alive\r\n\r\n");
     write_seed(
         "http_request", "chunked_body",
