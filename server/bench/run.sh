@@ -5,7 +5,8 @@
 #     right after nginx serving a static file with the same answer bytes;
 #   - a normal client's query latency from 127.0.0.1, alone and then while
 #     idle keep-alive connections and header drippers from 127.0.0.2 and up
-#     hold the server, with the server's memory (RSS) under that load;
+#     hold the server, right after the same on nginx, with the server's
+#     memory (RSS) under that load;
 #   - the board's web page and its JSON API, each right after nginx serving
 #     the same bytes as a static file;
 #   - a player's rounds (a score, then the board's top ten) from one client,
@@ -227,24 +228,43 @@ insert_runs() {
     done
 }
 
-# A normal client on 127.0.0.1, alone and then beside idle and dripping
-# connections from other addresses; the server's memory under that load.
-slow_client_runs() {
-    local quiet_p50 quiet_p99 slow_pid slow_seconds rss peak
-    wrk_run 1 "http://127.0.0.1:$server_port$query_path"
+# A normal client's query from 127.0.0.1 to port $1, alone and then beside
+# idle and dripping connections from other addresses, which run in the
+# background meanwhile. Sets quiet_p50 and quiet_p99 (alone), rps, p50, p99,
+# max and errors (beside them), and slow_pid.
+beside_slow_clients() {
+    local port=$1 slow_seconds
+    wrk_run 1 "http://127.0.0.1:$port$query_path"
     quiet_p50=$p50 quiet_p99=$p99
-    row "one client, unloaded" "$rps" "$p50" "$p99" "$max" "$errors" ""
     slow_seconds=$(( ${duration%s} + 6 ))
-    "$work/slow_clients" "$server_port" "$idle_clients" "$drip_clients" "$slow_addresses" "$slow_seconds" \
+    "$work/slow_clients" "$port" "$idle_clients" "$drip_clients" "$slow_addresses" "$slow_seconds" \
         >"$work/slow.out" &
     slow_pid=$!
     sleep 3 # let every slow connection open
-    wrk_run 1 "http://127.0.0.1:$server_port$query_path"
+    wrk_run 1 "http://127.0.0.1:$port$query_path"
+}
+
+# The normal client beside the slow ones, on nginx (with the server's idle
+# and header time-outs) and then on the server; the server's memory under
+# that load. Every event the slow clients cause takes its turn on a core
+# that the normal client's request may be waiting for, on either server: the
+# tail latency is read against nginx's under the same load, not only
+# against its own unloaded one.
+slow_client_runs() {
+    local quiet_p50 quiet_p99 slow_pid rss peak nginx_p99
+    beside_slow_clients "$nginx_port"
+    nginx_p99=$p99
+    row "nginx static, one client, unloaded" "" "$quiet_p50" "$quiet_p99" "" "" ""
+    row "nginx static, 1 client + slow ones" "$rps" "$p50" "$p99" "$max" "$errors" \
+        "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded"
+    wait "$slow_pid" || true
+    beside_slow_clients "$server_port"
     rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$server_pid/status")
     peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$server_pid/status")
+    row "one client, unloaded" "" "$quiet_p50" "$quiet_p99" "" "" ""
     row "one client, $idle_clients idle + $drip_clients drip" "$rps" "$p50" "$p99" "$max" "$errors" \
         "$([[ "$p50" == - ]] && echo "no answer in $duration" ||
-           echo "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded")"
+           echo "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded, p99 $(ratio "$p99" "$nginx_p99")x nginx's")"
     wait "$slow_pid" || true
     # Unloaded once more: on a shared machine the background load drifts,
     # and the loaded figure should be read against both.
@@ -324,6 +344,10 @@ error_log $work/nginx-error.log;
 events { worker_connections 4096; }
 http {
     access_log $work/nginx-access.log;
+    # The server's own idle and header time-outs, so that the slow clients
+    # are cut off at the same times on both.
+    keepalive_timeout 5s;
+    client_header_timeout 10s;
     client_body_temp_path $work/nginx-temp/body;
     proxy_temp_path $work/nginx-temp/proxy;
     fastcgi_temp_path $work/nginx-temp/fastcgi;
