@@ -47,6 +47,10 @@ constexpr std::size_t kMaxLoggedAddress = 64;
 // The answer buffer a connection keeps between answers: a leaderboard table
 // and the usual refusal fit, a web page's is given back.
 constexpr std::size_t kKeptAnswerBuffer = 4096;
+// What a connection between requests holds for the next one's first bytes:
+// the game's requests fit whole, and a thousand idle clients hold half a
+// megabyte.
+constexpr std::size_t kWaitingBuffer = 512;
 
 } // namespace
 
@@ -213,18 +217,23 @@ private:
             read_request();
             return;
         }
-        // A connection between requests holds no buffer: it waits until the
-        // socket is readable, so thousands of idle clients cost little memory.
+        // A connection between requests holds only a small buffer, so
+        // thousands of idle clients cost little memory. Reading into it,
+        // rather than waiting for the socket to become readable, costs the
+        // kernel nothing until the bytes come: a wait re-registers the socket
+        // with epoll on every request.
         buffer_.shrink_to_fit();
         arm(first_ ? std::min(server_.limits.idle_timeout, server_.limits.header_timeout)
                    : server_.limits.idle_timeout);
-        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const beast::error_code &ec) {
-            if (ec || self->timed_out_ || self->server_.stopping) {
-                self->close(); // idle too long: no request to answer
-                return;
-            }
-            self->read_request();
-        });
+        socket_.async_read_some(buffer_.prepare(std::min(kWaitingBuffer, buffer_.max_size())),
+                                [self = shared_from_this()](const beast::error_code &ec, std::size_t n) {
+                                    self->buffer_.commit(n);
+                                    if (ec || self->timed_out_ || self->server_.stopping) {
+                                        self->close(); // idle too long, or gone: no request to answer
+                                        return;
+                                    }
+                                    self->read_request();
+                                });
     }
 
     void read_request()

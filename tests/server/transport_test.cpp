@@ -274,6 +274,19 @@ TEST_F(TransportTest, RequestsReachTheHandlerAndAnswersComeBack)
     EXPECT_EQ(body_of(client.read_answer()), "GET /one from 127.0.0.1");
     EXPECT_EQ(body_of(client.read_answer()), "GET /two from 127.0.0.1");
 
+    // A connection waiting for its next request first reads only a little:
+    // a longer request, and pipelined ones that run across that first read,
+    // still arrive whole.
+    const std::string long_agent(3000, 'a');
+    ASSERT_TRUE(client.send(get("/long", "User-Agent: " + long_agent + "\r\n")));
+    EXPECT_EQ(body_of(client.read_answer()), "GET /long from 127.0.0.1 agent=" + long_agent);
+    std::string pipelined;
+    for (int i = 0; i < 8; ++i)
+        pipelined += get("/n" + std::to_string(i), "X-Pad: " + std::string(100, 'p') + "\r\n");
+    ASSERT_TRUE(client.send(pipelined));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(body_of(client.read_answer()), "GET /n" + std::to_string(i) + " from 127.0.0.1");
+
     // A HEAD gets the headers of the whole answer and no body.
     ASSERT_TRUE(client.send("HEAD /h HTTP/1.1\r\nHost: test\r\n\r\n"));
     answer = client.read_answer(10s, true);
