@@ -119,6 +119,14 @@ start_server() {
     exit 1
 }
 
+# Untimed load before a backend's first figure: the server opens database
+# connections as the load asks for them, and a new PostgreSQL connection
+# takes milliseconds to start, so the first figure would otherwise measure
+# the start-up of the pool.
+warm_up() {
+    wrk_run 64 "http://127.0.0.1:$server_port$query_path" "" 2s
+}
+
 stop_server() {
     local pid=${pids[-1]}
     kill -TERM "$pid"
@@ -364,6 +372,7 @@ nginx -p "$work" -c "$work/nginx.conf"
 for _ in $(seq 50); do curl -fsS "http://127.0.0.1:$nginx_port$query_path" >/dev/null 2>&1 && break; sleep 0.1; done
 cmp -s "$work/www/r7net2/leaderboards/query.php" <(curl -fsS "http://127.0.0.1:$nginx_port$query_path") ||
     { echo "bench: nginx does not serve the answer file" >&2; exit 1; }
+warm_up
 
 wants query && query_runs SQLite
 wants web && web_runs SQLite
@@ -380,6 +389,7 @@ if [[ "${BENCH_POSTGRES:-1}" != 0 ]] && ls /usr/lib/postgresql/*/bin/initdb >/de
     psql -q "$VANTLE_TEST_PG" -c "INSERT INTO scores (game, version, mode, option, name, score, extra)
         SELECT 'vantle', '1.2', 'normal', '0', 'player' || i, (random() * 100000)::bigint, ''
         FROM generate_series(1, $rows) AS i; ANALYZE scores;"
+    warm_up
     wants query && query_runs PostgreSQL
     wants web && web_runs PostgreSQL
     wants flood && flood_runs PostgreSQL
