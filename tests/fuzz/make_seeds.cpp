@@ -12,6 +12,7 @@
 #include "game/data.h"
 #include "game/dictionary.h"
 #include "game/highscore.h"
+#include "game/leaderboard_identity.h"
 #include "game/startup.h"
 #include "r7f/animation.h"
 #include "r7f/collision.h"
@@ -345,7 +346,8 @@ void make_collision_seeds()
 void make_request_seeds()
 {
     // The game's own leaderboard identity.
-    const std::string board = "game=vantle&version=1.2&mode=normal&option=0";
+    const std::string board = "game=" QUIB_LEADERBOARD_GAME "&version=" QUIB_LEADERBOARD_VERSION
+                              "&mode=" QUIB_LEADERBOARD_MODE "&option=" QUIB_LEADERBOARD_OPTION;
     write_seed("server_request", "query", board + "&limit=10&ascend=false");
     write_seed("server_request", "insert", board + "&name=Player 1&score=1250&extra=");
     write_seed("server_request", "insert_utf8", board + "&name=J\xc3\xb6rg&score=2147483647&extra=x");
