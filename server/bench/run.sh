@@ -6,7 +6,8 @@
 #   - a normal client's query latency from 127.0.0.1, alone and then while
 #     idle keep-alive connections and header drippers from 127.0.0.2 and up
 #     hold the server, right after the same on nginx, with the server's
-#     memory (RSS) under that load;
+#     memory (RSS) under that load: with wrk, and with each query timed on
+#     its own (one_client.c);
 #   - the board's web page and its JSON API, each right after nginx serving
 #     the same bytes as a static file;
 #   - a player's rounds (a score, then the board's top ten) from one client,
@@ -86,6 +87,7 @@ trap cleanup EXIT
 cc -O2 -Wall -Wextra -o "$work/fsync_probe" "$here/fsync_probe.c"
 cc -O2 -Wall -Wextra -o "$work/slow_clients" "$here/slow_clients.c"
 cc -O2 -Wall -Wextra -o "$work/sqlite_probe" "$here/sqlite_probe.c" -lsqlite3
+cc -O2 -Wall -Wextra -o "$work/one_client" "$here/one_client.c" -lm
 
 wants() { [[ " $parts " == *" $1 "* ]]; }
 
@@ -236,20 +238,33 @@ insert_runs() {
     done
 }
 
+# one_client <port>: one client's queries from 127.0.0.1, each timed on its
+# own (one_client.c); sets one_p50, one_p99, one_max and one_errors.
+one_client() {
+    local line
+    line=$("$work/one_client" "$1" "$query_path" "${duration%s}" | grep '^ONE' || true)
+    read -r _ _ one_p50 one_p99 one_max one_errors <<<"${line:-ONE 0 - - - all}"
+}
+
 # A normal client's query from 127.0.0.1 to port $1, alone and then beside
 # idle and dripping connections from other addresses, which run in the
-# background meanwhile. Sets quiet_p50 and quiet_p99 (alone), rps, p50, p99,
-# max and errors (beside them), and slow_pid.
+# background meanwhile: with wrk, and then each query timed on its own.
+# Sets quiet_p50 and quiet_p99, quiet_one_p50 and quiet_one_p99 (alone), rps,
+# p50, p99, max and errors, one_p50, one_p99, one_max and one_errors (beside
+# them), and slow_pid.
 beside_slow_clients() {
     local port=$1 slow_seconds
     wrk_run 1 "http://127.0.0.1:$port$query_path"
     quiet_p50=$p50 quiet_p99=$p99
-    slow_seconds=$(( ${duration%s} + 6 ))
+    one_client "$port"
+    quiet_one_p50=$one_p50 quiet_one_p99=$one_p99
+    slow_seconds=$(( 2 * ${duration%s} + 6 ))
     "$work/slow_clients" "$port" "$idle_clients" "$drip_clients" "$slow_addresses" "$slow_seconds" \
         >"$work/slow.out" &
     slow_pid=$!
     sleep 3 # let every slow connection open
     wrk_run 1 "http://127.0.0.1:$port$query_path"
+    one_client "$port"
 }
 
 # The normal client beside the slow ones, on nginx (with the server's idle
@@ -259,12 +274,16 @@ beside_slow_clients() {
 # tail latency is read against nginx's under the same load, not only
 # against its own unloaded one.
 slow_client_runs() {
-    local quiet_p50 quiet_p99 slow_pid rss peak nginx_p99
+    local quiet_p50 quiet_p99 quiet_one_p50 quiet_one_p99 one_p50 one_p99 one_max one_errors
+    local slow_pid rss peak nginx_p99 nginx_one_p99
     beside_slow_clients "$nginx_port"
-    nginx_p99=$p99
+    nginx_p99=$p99 nginx_one_p99=$one_p99
     row "nginx static, one client, unloaded" "" "$quiet_p50" "$quiet_p99" "" "" ""
     row "nginx static, 1 client + slow ones" "$rps" "$p50" "$p99" "$max" "$errors" \
         "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded"
+    row "  each query timed, unloaded" "" "$quiet_one_p50" "$quiet_one_p99" "" "" ""
+    row "  each query timed, + slow ones" "" "$one_p50" "$one_p99" "$one_max" "$one_errors" \
+        "p50 $(ratio "$one_p50" "$quiet_one_p50")x, p99 $(ratio "$one_p99" "$quiet_one_p99")x unloaded"
     wait "$slow_pid" || true
     beside_slow_clients "$server_port"
     rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$server_pid/status")
@@ -273,6 +292,10 @@ slow_client_runs() {
     row "one client, $idle_clients idle + $drip_clients drip" "$rps" "$p50" "$p99" "$max" "$errors" \
         "$([[ "$p50" == - ]] && echo "no answer in $duration" ||
            echo "p50 $(ratio "$p50" "$quiet_p50")x, p99 $(ratio "$p99" "$quiet_p99")x unloaded, p99 $(ratio "$p99" "$nginx_p99")x nginx's")"
+    row "  each query timed, unloaded" "" "$quiet_one_p50" "$quiet_one_p99" "" "" ""
+    row "  each query timed, + slow ones" "" "$one_p50" "$one_p99" "$one_max" "$one_errors" \
+        "$([[ "$one_p50" == - ]] && echo "no answer in $duration" ||
+           echo "p50 $(ratio "$one_p50" "$quiet_one_p50")x, p99 $(ratio "$one_p99" "$quiet_one_p99")x unloaded, p99 $(ratio "$one_p99" "$nginx_one_p99")x nginx's")"
     wait "$slow_pid" || true
     # Unloaded once more: on a shared machine the background load drifts,
     # and the loaded figure should be read against both.
@@ -407,6 +430,8 @@ fi
 
 echo
 echo "wrk on loopback, $duration per run (2 threads, 1 for one connection); latency in ms;"
-echo "nginx and the fdatasync probe run right before the figure they are compared with"
+echo "nginx and the fdatasync probe run right before the figure they are compared with;"
+echo "wrk's percentiles count, after a stalled answer, the requests its connection would"
+echo "have sent meanwhile as late too; 'each query timed' rows time one client's queries alone"
 printf '%-40s %8s %8s %9s %9s %6s  %s\n' "run" "req/s" "p50" "p99" "max" "errors" "ratio"
 printf '%s\n' "${results[@]}"
