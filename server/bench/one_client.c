@@ -54,15 +54,23 @@ static int open_connection(int port)
     return fd;
 }
 
-/* The value of header NAME (with its colon) in the header block, or NULL. */
-static const char *header_value(const char *headers, const char *name)
+/* Whether header NAME (with its colon) is in the header block and, when
+ * WORD is given, whether its value contains WORD; *value points at the
+ * value. The block ends in a NUL, each line in CRLF. */
+static int has_header(const char *headers, const char *name, const char *word, const char **value)
 {
     const size_t length = strlen(name);
     for (const char *line = strstr(headers, "\r\n"); line != NULL; line = strstr(line + 2, "\r\n")) {
-        if (strncasecmp(line + 2, name, length) == 0)
-            return line + 2 + length;
+        if (strncasecmp(line + 2, name, length) != 0)
+            continue;
+        *value = line + 2 + length;
+        if (word == NULL)
+            return 1;
+        const char *end = strstr(*value, "\r\n");
+        const char *found = strcasestr(*value, word);
+        return found != NULL && (end == NULL || found < end);
     }
-    return NULL;
+    return 0;
 }
 
 /* Reads one answer. Returns 1 for a whole 200 answer, 0 for another status,
@@ -91,16 +99,16 @@ static int read_answer(int fd, char *buffer, int *keep)
             *end = '\0'; /* the header block alone, for the searches below */
             if (sscanf(buffer, "HTTP/1.%*c %d", &status) != 1)
                 return -1;
-            const char *length = header_value(buffer, "content-length:");
-            const char *connection = header_value(buffer, "connection:");
-            if (length == NULL)
+            const char *value = NULL;
+            if (!has_header(buffer, "content-length:", NULL, &value))
                 return -1; /* both servers measured here send one */
-            const long body = strtol(length, NULL, 10);
+            const long body = strtol(value, NULL, 10);
             if (body < 0 || (size_t)body > ANSWER_MAX / 2)
                 return -1;
             /* HTTP/1.0 closes after each answer unless it says otherwise. */
-            if (connection != NULL ? strcasestr(connection, "close") != NULL
-                                   : strncmp(buffer, "HTTP/1.0", 8) == 0)
+            if (has_header(buffer, "connection:", "close", &value) ||
+                (strncmp(buffer, "HTTP/1.0", 8) == 0 &&
+                 !has_header(buffer, "connection:", "keep-alive", &value)))
                 *keep = 0;
             need = (size_t)(end - buffer) + 4 + (size_t)body;
             if (need >= ANSWER_MAX)
