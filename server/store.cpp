@@ -521,9 +521,13 @@ bool store_page(Store *store, const QueryRequest &request, std::uint64_t offset,
             return c.page(request, offset, request.limit + 1, &found, error);
         }))
         return false;
-    *more = found.size() > static_cast<std::size_t>(request.limit);
-    if (*more)
-        found.resize(static_cast<std::size_t>(request.limit));
+    const auto limit = static_cast<std::size_t>(request.limit);
+    const bool rows_follow = found.size() > limit;
+    if (rows_follow)
+        found.resize(limit);
+    // The next page starts where this one ends; past the deepest offset a
+    // page may start at, there is none to offer.
+    *more = rows_follow && offset + limit <= max_page_offset;
     for (std::size_t i = 0; i < found.size(); ++i)
         found[i].rank = offset + i + 1;
     *rows = std::move(found);

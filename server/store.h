@@ -94,9 +94,10 @@ bool store_version_later(Store *store, VersionDone done);
 // The web pages and the API
 bool store_list_boards(Store *store, std::vector<BoardSummary> *boards, bool *truncated,
                        std::string *error); // every board (up to max_listed_boards), by name
+// request.limit rows from rank offset + 1; *more: a next page follows that
+// may be asked for (it starts no deeper than max_page_offset).
 bool store_page(Store *store, const QueryRequest &request, std::uint64_t offset, std::vector<PlacedRow> *rows,
-                bool *more,
-                std::string *error); // request.limit rows from rank offset + 1; more: rows follow
+                bool *more, std::string *error);
 
 // The rate limit shared through the database
 bool store_shares_rate_limit(const Store *store); // true: use store_take_token, not an in-memory limiter

@@ -298,6 +298,40 @@ TEST_P(WebTest, PagesFollowTheGamesRankingAndPageByHundreds)
     EXPECT_EQ(page_two.find("Next"), std::string::npos);
 }
 
+TEST_P(WebTest, TheDeepestReachablePageOffersNoNextPageThatWouldBeRefused)
+{
+    // More rows than any page may start at: each ranked by its number.
+    constexpr int kRows = 100250;
+    ASSERT_TRUE(db_.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                            std::to_string(kRows) +
+                            ")"
+                            " INSERT INTO scores (game, version, mode, option, name, score, extra)"
+                            " SELECT 'deep', '1', 'm', 'o', 'r' || i, i, '' FROM n"));
+    const std::string api = kApi + "/deep/1/m/o?limit=100&offset=";
+    const std::string page = "/board?game=deep&version=1&mode=m&option=o&offset=";
+    const struct {
+        int offset;
+        int next; // 0: none
+    } cases[] = {{99800, 99900}, {99900, 100000}, {99950, 0}, {100000, 0}};
+    for (const auto &c : cases) {
+        const Json answer = get_json(api + std::to_string(c.offset));
+        ASSERT_EQ(answer["rows"].size(), 100u) << c.offset;
+        EXPECT_EQ(answer["rows"][0]["rank"], c.offset + 1);
+        const std::string html = get_page(page + std::to_string(c.offset));
+        if (c.next == 0) {
+            EXPECT_TRUE(answer["next_offset"].is_null()) << c.offset << ": " << answer["next_offset"];
+            EXPECT_EQ(html.find("Next"), std::string::npos) << c.offset;
+            continue;
+        }
+        EXPECT_EQ(answer["next_offset"], c.next) << c.offset;
+        EXPECT_NE(html.find("&amp;offset=" + std::to_string(c.next) + "\">Next 100"), std::string::npos)
+            << c.offset;
+        // What is offered is served.
+        EXPECT_EQ(get_json(api + std::to_string(c.next))["rows"].size(), 100u) << c.next;
+        get_page(page + std::to_string(c.next));
+    }
+}
+
 TEST_P(WebTest, EveryRowCarriesTheTimeItWasSet)
 {
     const auto now = [] {

@@ -267,6 +267,33 @@ bool TestDatabase::add_row(const StoredRow &row) const
     return stored;
 }
 
+bool TestDatabase::execute(const std::string &sql) const
+{
+    if (is_postgres()) {
+        try {
+            pqxx::connection connection(database_);
+            pqxx::nontransaction work(connection);
+            work.exec(sql);
+            return true;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "could not run SQL: %s\n", e.what());
+            return false;
+        }
+    }
+    sqlite3 *db = nullptr;
+    char *message = nullptr;
+    bool done = false;
+    if (sqlite3_open_v2(database_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+        if (!done)
+            std::fprintf(stderr, "could not run SQL: %s\n", message != nullptr ? message : "?");
+        sqlite3_free(message);
+    }
+    sqlite3_close(db);
+    return done;
+}
+
 std::vector<StoredRow> TestDatabase::rows() const
 {
     std::vector<StoredRow> rows;

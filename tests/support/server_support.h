@@ -82,6 +82,9 @@ public:
     // Stores a row the way another program would, past the server under
     // test; false when it could not.
     bool add_row(const StoredRow &row) const;
+    // Runs SQL that both databases understand, the same way; false when it
+    // failed.
+    bool execute(const std::string &sql) const;
     std::string integrity() const; // "ok" or what is wrong
     int drop_connections() const;  // PostgreSQL ends the connections made to this database; how many
 
