@@ -122,14 +122,14 @@ public:
     bool insert(const InsertRequest &request, std::string *error) override
     {
         std::lock_guard writer(writer_mutex);
-        return insert_row(request, error);
+        return file_in_place(error) && insert_row(request, error);
     }
 
     // One commit, and so one sync of the log, for the whole batch.
     bool insert_batch(const std::vector<const InsertRequest *> &requests, std::string *error) override
     {
         std::lock_guard writer(writer_mutex);
-        if (!exec("BEGIN IMMEDIATE", error))
+        if (!file_in_place(error) || !exec("BEGIN IMMEDIATE", error))
             return false;
         for (const InsertRequest *request : requests) {
             if (!insert_row(*request, error)) {
@@ -198,7 +198,7 @@ public:
     bool ping(std::string *error) override
     {
         int value = 0;
-        return read_int("SELECT 1", &value, error);
+        return file_in_place(error) && read_int("SELECT 1", &value, error);
     }
 
     bool check(std::string *error) override
@@ -231,6 +231,22 @@ public:
     }
 
 private:
+    // A database file deleted or replaced while the server runs would go on
+    // taking scores into the open, unlinked file, and they would vanish when
+    // the server stops. Writes and the health check refuse instead, until
+    // the file is back at its path or the server is restarted.
+    bool file_in_place(std::string *error)
+    {
+        int moved = 0;
+        if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
+            moved == 0)
+            return true;
+        const char *path = sqlite3_db_filename(db_.get(), "main");
+        *error = std::string("the database file '") + (path != nullptr ? path : "") +
+                 "' was deleted, moved or replaced while the server ran; restart the server to open it again";
+        return false;
+    }
+
     // The caller holds writer_mutex.
     bool insert_row(const InsertRequest &request, std::string *error)
     {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -757,6 +758,43 @@ TEST_P(ServerPostgresTest, RecoversWhenTheDatabaseDropsItsConnections)
     EXPECT_EQ(health->status, 200);
 }
 
+// Only a database file can be taken away from under the server.
+class ServerSqliteTest : public ServerTest {};
+
+TEST_P(ServerSqliteTest, ADatabaseFileTakenAwayTakesNoScoreUntilItIsBack)
+{
+    start();
+    insert("before", "1");
+    const std::string path = db_.database();
+    const std::string aside = path + ".aside";
+    const auto health = [&] {
+        httplib::Result result = server_->get("/health");
+        return result ? result->status : 0;
+    };
+    // Moved away, as an operator might to reset the board: a score stored
+    // now would go into the file the server still holds open, not into the
+    // one at the path, and be lost with it. It is refused instead.
+    ASSERT_EQ(std::rename(path.c_str(), aside.c_str()), 0);
+    EXPECT_EQ(send(kInsert, score_query("while-away", "2"), 503).kind, Answer::error);
+    EXPECT_EQ(health(), 503);
+
+    // Put back, it takes scores again, and keeps them.
+    ASSERT_EQ(std::rename(aside.c_str(), path.c_str()), 0);
+    EXPECT_EQ(health(), 200);
+    insert("after", "3");
+    server_.reset();
+    std::vector<std::string> names;
+    for (const StoredRow &row : db_.rows())
+        names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"before", "after"}));
+
+    // Deleted: refused, and nothing is acknowledged into the unlinked file.
+    start();
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    EXPECT_EQ(send(kInsert, score_query("after-delete", "4"), 503).kind, Answer::error);
+    EXPECT_EQ(health(), 503);
+}
+
 TEST_P(ServerTest, HealthAndUnknownRequests)
 {
     start();
@@ -803,6 +841,8 @@ TEST_P(ServerTest, HealthAndUnknownRequests)
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 INSTANTIATE_TEST_SUITE_P(Backends, ServerPostgresTest, ::testing::Values("postgresql"),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, ServerSqliteTest, ::testing::Values("sqlite"),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 } // namespace
