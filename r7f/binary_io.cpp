@@ -45,17 +45,19 @@ namespace {
 // Allegro's UTF-8 decoder reads a lead byte 0xF4 followed by 0x90 ... 0xBF as
 // a code point above U+10FFFF and gives it a width of zero: comparing a
 // section or key name that holds one never moves on, and the settings reader
-// spins for ever (a 38-byte settings.ini hung start-up).
-bool has_unsteppable_utf8(const std::vector<char> &text)
+// spins for ever (a 38-byte settings.ini hung start-up). Such a lead byte
+// becomes '?', as no valid text holds it, and the rest of the file is read:
+// one stray byte must not cost the player every setting, their opt-out from
+// uploading scores among them, which the save at exit would then overwrite.
+void replace_unsteppable_utf8(std::vector<char> &text)
 {
     for (size_t i = 0; i + 1 < text.size(); i++) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
         const unsigned char next = static_cast<unsigned char>(text[i + 1]);
         if (lead == 0xf4 && next >= 0x90 && next <= 0xbf) {
-            return true;
+            text[i] = '?';
         }
     }
-    return false;
 }
 
 // Allegro's line reader takes a line in pieces of up to 127 bytes, each as C
@@ -88,9 +90,7 @@ ALLEGRO_CONFIG *load_config_file(const char *path)
         return nullptr;
     }
     drop_nul_bytes(text);
-    if (has_unsteppable_utf8(text)) {
-        return nullptr;
-    }
+    replace_unsteppable_utf8(text);
     if (text.empty()) {
         return al_create_config();
     }

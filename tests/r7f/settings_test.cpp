@@ -231,21 +231,34 @@ TEST_F(StartupTest, OptionSlotsLoadFromTheSettingsFile)
 }
 
 // Allegro's settings reader never finishes a section or key name holding
-// 0xF4 0x90-0xBF (its UTF-8 decoder does not step over it): such a file
-// is treated as unreadable, and start-up goes on with empty settings. Its
-// line reader also drops what follows a NUL byte within the 127 bytes it
-// reads at a time, which can bring such bytes together.
-TEST_F(StartupTest, SettingsTheReaderCannotStepOverStartEmpty)
+// 0xF4 0x90-0xBF (its UTF-8 decoder does not step over it). Its line reader
+// also drops what follows a NUL byte within the 127 bytes it reads at a
+// time, which can bring such bytes together. Such a byte is read as '?' and
+// every other setting is kept: the player's opt-out from uploading scores
+// must not be lost, and then saved over, for one stray byte.
+TEST_F(StartupTest, AByteTheReaderCannotStepOverCostsNoOtherSetting)
 {
-    const std::string joined_by_nul_bytes =
-        "[Options]\nKey 0 = 5\n[A\xf4" + std::string(124, '\0') + "\xae\xae\xae]\nx=1\n";
-    for (const std::string &text :
-         {std::string("[Options]\nKey 0 = 5\n[R87\xf4\xa4\xbc\x90\x91ller]\nDevice Name=x\n"),
-          std::string("[Options]\nKey 0 = 5\n\xf4\x90\x80\x80=1\n"), joined_by_nul_bytes}) {
-        write_settings(text);
-        ASSERT_TRUE(start()) << "settings: " << text;
-        EXPECT_EQ(r7f_option[0], 0) << "settings: " << text;
-        EXPECT_EQ(al_get_first_config_section(r7f_config, nullptr), nullptr) << "settings: " << text;
+    const std::string before = "[Game]\nUpload Scores = false\n[Options]\nKey 0 = 5\n";
+    const struct {
+        std::string text;
+        const char *section; // the section the stray byte stands in, as read
+    } cases[] = {
+        {before + "[R87\xf4\xa4\xbc\x90\x91ller]\nDevice Name=x\n", "R87?\xa4\xbc\x90\x91ller"},
+        {before + "[Options]\n\xf4\x90\x80\x80=1\n", nullptr},
+        {before + "[A\xf4" + std::string(124, '\0') + "\xae\xae\xae]\nx=1\n", "A?\xae\xae\xae"},
+    };
+    for (const auto &c : cases) {
+        write_settings(c.text);
+        ASSERT_TRUE(start()) << "settings: " << c.text;
+        EXPECT_EQ(r7f_option[0], 5) << "settings: " << c.text;
+        const char *upload = al_get_config_value(r7f_config, "Game", "Upload Scores");
+        EXPECT_STREQ(upload != nullptr ? upload : "(none)", "false") << "settings: " << c.text;
+        if (c.section != nullptr) {
+            const char *key = c.section[0] == 'R' ? "Device Name" : "x";
+            EXPECT_NE(al_get_config_value(r7f_config, c.section, key), nullptr) << "settings: " << c.text;
+        } else {
+            EXPECT_STREQ(al_get_config_value(r7f_config, "Options", "?\x90\x80\x80"), "1");
+        }
         r7f_finish();
     }
 }
