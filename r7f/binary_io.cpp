@@ -248,6 +248,8 @@ bool standard_file_interface_in_force()
     return current == standard;
 }
 
+namespace {
+
 bool replace_file(const std::string &target, const std::string &temporary,
                   const std::function<bool(ALLEGRO_FILE *)> &write)
 {
@@ -290,6 +292,8 @@ bool replace_file(const std::string &target, const std::string &temporary,
     }
     return false;
 }
+
+} // namespace
 
 bool save_atomically(const char *file_name, const std::function<bool(ALLEGRO_FILE *)> &write)
 {

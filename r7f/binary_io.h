@@ -67,11 +67,10 @@ bool read_header(ALLEGRO_FILE *file, const char *name, size_t size, size_t compa
 
 // Saving
 bool standard_file_interface_in_force(); // plain files are what al_fopen opens
-bool replace_file(const std::string &target, const std::string &temporary,
-                  const std::function<bool(ALLEGRO_FILE *)> &write); // write temporary, rename over target
-bool save_atomically(
-    const char *file_name,
-    const std::function<bool(ALLEGRO_FILE *)> &write); // replace_file under a temporary name of its own
+// Writes a temporary file of its own beside file_name (unique per process and
+// call) and renames it over file_name, so a failed or interrupted save
+// leaves the old file whole and saves at the same time never mix.
+bool save_atomically(const char *file_name, const std::function<bool(ALLEGRO_FILE *)> &write);
 bool save_bytes_atomically(const char *file_name, const void *bytes,
                            size_t size); // save_atomically of a whole buffer
 } // namespace r7f_io

@@ -73,7 +73,7 @@ bool save_whole(const char *file_name, const std::function<bool(ALLEGRO_FILE *)>
         file_ptr file(al_fopen(file_name, "wb"));
         return file && write(file.get()) && al_fclose(file.release());
     }
-    return r7f_io::replace_file(file_name, std::string(file_name) + ".tmp", write);
+    return r7f_io::save_atomically(file_name, write);
 }
 
 // Header text for the diagnostic line, without control characters.

@@ -354,12 +354,12 @@ bool r7f_save_config(void)
         return false;
     }
     // Written beside the old file and renamed over it, so a crash mid-write
-    // never leaves a truncated settings file.
-    const std::string temporary = std::string(r7f_config_filename) + ".tmp";
-    return with_standard_file_interface([&] {
-        return r7f_io::replace_file(r7f_config_filename, temporary, [](ALLEGRO_FILE *file) {
-            return al_save_config_file_f(file, r7f_config);
-        });
+    // never leaves a truncated settings file, and under a temporary name of
+    // its own, so two windows of the game saving at once (as at log-out)
+    // never write into each other's file.
+    return with_standard_file_interface([] {
+        return r7f_io::save_atomically(
+            r7f_config_filename, [](ALLEGRO_FILE *file) { return al_save_config_file_f(file, r7f_config); });
     });
 }
 

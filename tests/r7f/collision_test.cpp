@@ -22,6 +22,7 @@
 #include "tests/support/r7f_test_env.h"
 #include "tests/support/bytes.h"
 #include "r7f/owned.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 using ObjectPtr = r7f_owned<R7F_COLLISION_OBJECT, r7f_destroy_collision_object>;
@@ -561,7 +562,7 @@ TEST_F(CollisionTest, ObjectSavedAndLoadedKeepsItsBox)
     const std::string file = scratch_file("hero.cob");
     ObjectPtr saved = make_object(3, -2, 14, 20, 8, 8, 0x1234);
     ASSERT_TRUE(r7f_save_collision_object(saved.get(), file.c_str()));
-    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_FALSE(r7f_test::temporary_left_beside(file));
     const std::vector<unsigned char> bytes = read_whole(file);
     ASSERT_GE(bytes.size(), 16u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 16), std::string("R7F_COBJECT\0\0\0\0\0", 16));
@@ -817,7 +818,7 @@ TEST_F(CollisionTest, FailedSavesLeaveTheOldFile)
     bad->rows[0][0].user_data = static_cast<int *>(std::calloc(200, sizeof(int)));
     EXPECT_FALSE(r7f_save_collision_tilemap(bad.get(), file.c_str()));
     EXPECT_EQ(read_whole(file), before);
-    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_FALSE(r7f_test::temporary_left_beside(file));
 
     EXPECT_FALSE(r7f_save_collision_tilemap(good.get(), scratch_file("no/such/dir/x.ctm").c_str()));
     EXPECT_FALSE(r7f_save_collision_tilemap(good.get(), nullptr));

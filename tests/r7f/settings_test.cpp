@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +13,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "r7f/display_settings.h"
 #include "r7f/r7f.h"
 #include "tests/support/r7f_test_env.h"
+#include "tests/support/scratch_directory.h"
 #include "r7f/owned.h"
 
 namespace {
@@ -288,7 +292,35 @@ TEST_F(StartupTest, SetOptionWritesTheKeyAndIgnoresSlotsOutsideTheTable)
     ASSERT_TRUE(r7f_save_config());
     std::string saved = read_file(config_dir + "/settings.ini");
     EXPECT_NE(saved.find("Key 7=42"), std::string::npos) << saved;
-    EXPECT_FALSE(std::filesystem::exists(config_dir + "/settings.ini.tmp"));
+    EXPECT_FALSE(r7f_test::temporary_left_beside(config_dir + "/settings.ini"));
+}
+
+// Two windows of the game closed together (as at log-out) both save the
+// settings: each save is whole, and neither fails for the other's.
+TEST_F(StartupTest, SavesAtTheSameTimeEachSucceedWhole)
+{
+    write_settings("[Game]\nPlayer Name = Ann\n");
+    ASSERT_TRUE(start());
+    constexpr int kSavers = 2;
+    constexpr int kSavesEach = 200;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> savers;
+    for (int t = 0; t < kSavers; t++) {
+        savers.emplace_back([&failed] {
+            for (int i = 0; i < kSavesEach; i++) {
+                if (!r7f_save_config()) {
+                    failed++;
+                }
+            }
+        });
+    }
+    for (std::thread &saver : savers) {
+        saver.join();
+    }
+    EXPECT_EQ(failed.load(), 0);
+    std::string saved = read_file(config_dir + "/settings.ini");
+    EXPECT_NE(saved.find("Player Name=Ann"), std::string::npos) << saved;
+    EXPECT_FALSE(r7f_test::temporary_left_beside(config_dir + "/settings.ini"));
 }
 
 TEST_F(StartupTest, ExitSavesTheSettingsAndEndsTheLoop)

@@ -47,4 +47,18 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Whether a save left a temporary file ("<name>.tmp...") beside the file it
+// wrote.
+inline bool temporary_left_beside(const std::string &file)
+{
+    const std::filesystem::path path(file);
+    const std::string prefix = path.filename().string() + ".tmp";
+    for (const auto &entry : std::filesystem::directory_iterator(path.parent_path())) {
+        if (entry.path().filename().string().starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace r7f_test
