@@ -51,3 +51,11 @@ bool quib_load_score(const char *file_name)
     quib_high_score = (int32_t)value;
     return true;
 }
+
+void quib_keep_stored_best(const char *file_name)
+{
+    const int32_t ours = quib_high_score;
+    if (quib_load_score(file_name) && quib_high_score < ours) {
+        quib_high_score = ours;
+    }
+}

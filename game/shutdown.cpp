@@ -11,6 +11,7 @@ bool quib_exit(void)
     quib_finish_sound_loading();
     char file_name[QUIB_DATA_FILE_NAME_SIZE];
     if (quib_data_file_name(QUIB_HIGH_SCORE_FILE, file_name, sizeof(file_name))) {
+        quib_keep_stored_best(file_name);
         quib_save_score(file_name);
     }
     if (quib_data_file_name(QUIB_DICTIONARY_STATE_FILE, file_name, sizeof(file_name))) {

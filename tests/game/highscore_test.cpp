@@ -93,6 +93,38 @@ TEST_F(HighScoreTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile)
     EXPECT_EQ(directory_.names(), std::vector<std::string>{"vantle.highscore"});
 }
 
+// Two windows of the game: the one that exits last must not write back the
+// lower record it loaded at its start over one the other set since.
+TEST_F(HighScoreTest, TheStoredBestIsKeptWhenHigher)
+{
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> stored;
+        bool file;
+        int ours, want;
+    };
+    const Case cases[] = {
+        {"a higher stored record", {0xf4, 0x01, 0, 0}, true, 100, 500},
+        {"a lower stored record", {50, 0, 0, 0}, true, 100, 100},
+        {"an equal one", {100, 0, 0, 0}, true, 100, 100},
+        {"a short file (-1)", {7, 0}, true, 100, 100},
+        {"no file", {}, false, 100, 100},
+    };
+    for (const Case &c : cases) {
+        std::remove(file_.c_str());
+        if (c.file) {
+            write_bytes(c.stored);
+        }
+        quib_high_score = c.ours;
+        quib_keep_stored_best(file_.c_str());
+        EXPECT_EQ(quib_high_score, c.want) << c.what;
+        ASSERT_TRUE(quib_save_score(file_.c_str())) << c.what;
+        quib_high_score = 0;
+        ASSERT_TRUE(quib_load_score(file_.c_str())) << c.what;
+        EXPECT_EQ(quib_high_score, c.want) << c.what << ", as saved";
+    }
+}
+
 TEST_F(HighScoreTest, SaveIntoAMissingDirectoryFailsAndKeepsNothing)
 {
     std::string bad = directory_.file("no/such/dir/vantle.highscore");

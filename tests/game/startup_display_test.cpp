@@ -170,12 +170,19 @@ TEST(StartupDisplay, StartsWithoutSettingsAndShutsDownWritingTheFiles)
     run_logic(2);
     render_frame();
 
+    // Another window of the game set a record of 900 meanwhile: this one's
+    // 75 does not replace it.
+    char score_name[QUIB_DATA_FILE_NAME_SIZE];
+    ASSERT_TRUE(quib_data_file_name(QUIB_HIGH_SCORE_FILE, score_name, sizeof(score_name)));
+    std::ofstream(score_name, std::ios::binary).write("\x84\x03\x00\x00", 4);
     quib_high_score = 75;
     EXPECT_TRUE(quib_exit());
     r7f_exit();
     std::string score_file = user_file(data_home, QUIB_HIGH_SCORE_FILE);
     ASSERT_FALSE(score_file.empty());
     EXPECT_EQ(fs::file_size(score_file), 4u);
+    EXPECT_TRUE(quib_load_score(score_file.c_str()));
+    EXPECT_EQ(quib_high_score, 900);
     EXPECT_FALSE(user_file(data_home, QUIB_DICTIONARY_STATE_FILE).empty());
     std::string settings_file = user_file(config_home, "settings.ini");
     ASSERT_FALSE(settings_file.empty());
