@@ -245,24 +245,23 @@ TEST_F(StartupTest, AByteTheReaderCannotStepOverCostsNoOtherSetting)
     const std::string before = "[Game]\nUpload Scores = false\n[Options]\nKey 0 = 5\n";
     const struct {
         std::string text;
-        const char *section; // the section the stray byte stands in, as read
+        const char *section, *key, *value; // the setting the stray byte stands in, as read
     } cases[] = {
-        {before + "[R87\xf4\xa4\xbc\x90\x91ller]\nDevice Name=x\n", "R87?\xa4\xbc\x90\x91ller"},
-        {before + "[Options]\n\xf4\x90\x80\x80=1\n", nullptr},
-        {before + "[A\xf4" + std::string(124, '\0') + "\xae\xae\xae]\nx=1\n", "A?\xae\xae\xae"},
+        {before + "[R87\xf4\xa4\xbc\x90\x91ller]\nDevice Name=x\n", "R87?\xa4\xbc\x90\x91ller", "Device Name",
+         "x"},
+        {before + "[Options]\n\xf4\x90\x80\x80=1\n", "Options", "?\x90\x80\x80", "1"},
+        {before + "[A\xf4" + std::string(124, '\0') + "\xae\xae\xae]\nx=1\n", "A?\xae\xae\xae", "x", "1"},
+    };
+    const auto value_of = [](const char *section, const char *key) {
+        const char *value = al_get_config_value(r7f_config, section, key);
+        return std::string(value != nullptr ? value : "(none)");
     };
     for (const auto &c : cases) {
         write_settings(c.text);
         ASSERT_TRUE(start()) << "settings: " << c.text;
         EXPECT_EQ(r7f_option[0], 5) << "settings: " << c.text;
-        const char *upload = al_get_config_value(r7f_config, "Game", "Upload Scores");
-        EXPECT_STREQ(upload != nullptr ? upload : "(none)", "false") << "settings: " << c.text;
-        if (c.section != nullptr) {
-            const char *key = c.section[0] == 'R' ? "Device Name" : "x";
-            EXPECT_NE(al_get_config_value(r7f_config, c.section, key), nullptr) << "settings: " << c.text;
-        } else {
-            EXPECT_STREQ(al_get_config_value(r7f_config, "Options", "?\x90\x80\x80"), "1");
-        }
+        EXPECT_EQ(value_of("Game", "Upload Scores"), "false") << "settings: " << c.text;
+        EXPECT_EQ(value_of(c.section, c.key), c.value) << "settings: " << c.text;
         r7f_finish();
     }
 }
