@@ -103,8 +103,9 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
 
     const int connections = options.threads + service_web_threads(options.threads);
-    std::unique_ptr<Store, void (*)(Store *)> store(open_store(options.database, connections, &error),
-                                                    close_store);
+    std::unique_ptr<Store, void (*)(Store *)> store(
+        open_store(options.database, connections, &error, std::chrono::seconds(options.database_timeout)),
+        close_store);
     if (!store)
         return fail(error);
 

@@ -45,6 +45,7 @@ constexpr UnsignedFlag kUnsignedFlags[] = {
     {"--max-client-connections", 0, 1000000, &Options::max_client_connections},
     {"--header-timeout", 1, 3600, &Options::header_timeout},
     {"--idle-timeout", 1, 3600, &Options::idle_timeout},
+    {"--database-timeout", 0, 3600, &Options::database_timeout},
     {"--query-cache", 0, 4096, &Options::query_cache},
     {"--web-cache", 0, 4096, &Options::web_cache},
 };
@@ -184,6 +185,9 @@ std::string usage_text()
            "  --header-timeout S  seconds a client has to send a whole request (default 10)\n"
            "  --idle-timeout S    seconds a connection may wait for its next request\n"
            "                      (default 5)\n"
+           "  --database-timeout S\n"
+           "                      seconds PostgreSQL has to answer a call before it fails\n"
+           "                      with 503 (default 5; 0 for no limit)\n"
            "  --query-cache MIB   room for the answers of recent queries, reused while\n"
            "                      nothing is written to the database (default 8; 0 for\n"
            "                      none)\n"

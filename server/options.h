@@ -11,6 +11,7 @@
 #include <string>
 
 #include "server/log.h"
+#include "server/store.h"
 
 namespace leaderboard {
 
@@ -25,6 +26,8 @@ struct Options {
     unsigned max_client_connections = 64; // per client (an address or an IPv6 /64); 0 = no cap
     unsigned header_timeout = 10;         // seconds to send a whole request
     unsigned idle_timeout = 5;            // seconds a connection may wait between requests
+    unsigned database_timeout =           // seconds PostgreSQL has to answer a call; 0 = no limit
+        static_cast<unsigned>(default_database_timeout.count());
     unsigned query_cache = 8;             // MiB of query answers kept; 0 = none
     unsigned web_cache = 8;               // MiB of web pages and API answers kept; 0 = none
     std::uint64_t max_score = 2147483647; // highest score accepted

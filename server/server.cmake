@@ -11,6 +11,7 @@ add_library(vantle_server STATIC
   ${CMAKE_CURRENT_LIST_DIR}/answer_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client_group.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deadline_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/http_message.cpp
   ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp

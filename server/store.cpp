@@ -23,6 +23,10 @@ struct PendingInsert {
 struct Store {
     std::string database;
     bool postgres = false;
+    std::chrono::seconds timeout{0};
+    // Cuts PostgreSQL calls that overrun the time-out; declared before every
+    // connection, so that it outlives them.
+    DeadlineWatch watch;
     int capacity = 1;
     std::mutex mutex;
     std::condition_variable returned;
@@ -65,10 +69,15 @@ bool is_postgres_uri(const std::string &database)
     return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
 }
 
-std::unique_ptr<Connection> connect(const Store &store, std::string *error)
+std::unique_ptr<Connection> open_connection(Store &store, std::string *error)
 {
-    std::unique_ptr<Connection> connection =
-        store.postgres ? connect_postgres(store.database, error) : connect_sqlite(store.database, error);
+    return store.postgres ? connect_postgres(store.database, &store.watch, store.timeout, error)
+                          : connect_sqlite(store.database, error);
+}
+
+std::unique_ptr<Connection> connect(Store &store, std::string *error)
+{
+    std::unique_ptr<Connection> connection = open_connection(store, error);
     if (connection && !connection->prepare(error))
         connection.reset();
     return connection;
@@ -248,9 +257,13 @@ bool read_version(Store &store, std::string *version, std::string *error)
             *version = std::to_string(store.version_connection_number) + "/" + text;
             return true;
         }
-        if (!store.version_connection->broken())
+        // Read again on a new connection only after a loss that a new one
+        // heals, as with_connection does.
+        const bool again = store.version_connection->broken() && store.version_connection->retry_safe();
+        if (store.version_connection->broken())
+            store.version_connection.reset();
+        if (!again)
             return false;
-        store.version_connection.reset();
     }
     return false;
 }
@@ -323,7 +336,8 @@ bool start_committers(Store &store)
 
 } // namespace
 
-Store *open_store(const std::string &database, int connections, std::string *error)
+Store *open_store(const std::string &database, int connections, std::string *error,
+                  std::chrono::seconds timeout)
 {
     if (database.empty()) {
         *error = "no database given";
@@ -336,14 +350,14 @@ Store *open_store(const std::string &database, int connections, std::string *err
     }
     store->database = database;
     store->postgres = is_postgres_uri(database);
+    store->timeout = std::max(timeout, std::chrono::seconds(0));
     store->capacity = connections < 1 ? 1 : connections;
     store->max_committing = store->postgres ? std::min(kPostgresBatchesInFlight, store->capacity) : 1;
 
     // The first connection creates the schema before any statement is
     // prepared against it, and proves the database can be opened at all: a
     // server that cannot store must fail at start-up, not on the first score.
-    std::unique_ptr<Connection> first =
-        store->postgres ? connect_postgres(database, error) : connect_sqlite(database, error);
+    std::unique_ptr<Connection> first = open_connection(*store, error);
     if (!first || !first->create_schema(error) || !first->prepare(error))
         return nullptr;
     store->idle.push_back(std::move(first));

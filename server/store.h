@@ -24,6 +24,7 @@
 // one process, whose rate limit stays in memory (store_shares_rate_limit).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,8 +59,16 @@ struct PlacedRow {
     std::int64_t set_at = 0; // when it was stored, seconds since 1970-01-01 UTC
 };
 
-// Opening and closing
-Store *open_store(const std::string &database, int connections, std::string *error);
+// How long a call waits for PostgreSQL by default; open_store's timeout.
+constexpr std::chrono::seconds default_database_timeout{5};
+
+// Opening and closing. On PostgreSQL every call fails once the database has
+// not answered it within `timeout` (0: no limit), rather than holding its
+// caller for as long as the database or the network between them stalls:
+// the statement is stopped, or its connection cut, and the next call opens a
+// new one. An SQLite file answers from this machine, with no such limit.
+Store *open_store(const std::string &database, int connections, std::string *error,
+                  std::chrono::seconds timeout = default_database_timeout);
 void close_store(Store *store);                // closes every connection; null is accepted
 const char *store_backend(const Store *store); // "sqlite" or "postgresql"
 

@@ -6,10 +6,12 @@
 // through broken() so the pool replaces it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "server/deadline_watch.h"
 #include "server/protocol.h"
 #include "server/store.h"
 
@@ -57,6 +59,10 @@ public:
 constexpr int schema_version = 2;
 
 std::unique_ptr<Connection> connect_sqlite(const std::string &path, std::string *error);
-std::unique_ptr<Connection> connect_postgres(const std::string &uri, std::string *error);
+// Every call but create_schema waits at most `timeout` for the database (0:
+// as long as it takes), watched by `watch`, which outlives the connection.
+// prepare() must come before any other call but create_schema.
+std::unique_ptr<Connection> connect_postgres(const std::string &uri, DeadlineWatch *watch,
+                                             std::chrono::seconds timeout, std::string *error);
 
 } // namespace leaderboard

@@ -9,17 +9,26 @@
 // statements on their own too, each seeing one snapshot.
 // libpqxx reports every failure by exception; they are all caught here and
 // turned into false with a reason.
+//
+// Time limits: a call waits for the database at most the store's time-out.
+// PostgreSQL stops a statement that runs longer itself (statement_timeout),
+// which leaves the connection usable; a database that does not answer at all
+// (frozen, or behind a network gone quiet) has the connection cut by the
+// store's DeadlineWatch a moment later, and the call fails as a lost
+// connection. libpq's connect_timeout bounds opening a connection.
 #include <poll.h>
 #include <pqxx/pqxx>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "server/deadline_watch.h"
 #include "server/store_backend.h"
 
 namespace leaderboard {
@@ -136,15 +145,23 @@ const char *const kForgetFullBuckets =
 constexpr auto kForgetInterval = std::chrono::seconds(60);
 std::atomic<std::int64_t> next_forget{0}; // steady-clock seconds; shared by this process's connections
 
+// How much longer than its time-out a statement may go unanswered before its
+// connection is cut: PostgreSQL's own cancellation, which keeps the
+// connection, gets there first whenever the database still answers.
+constexpr std::chrono::seconds kCutAfterTimeout{1};
+
 class PostgresConnection final : public Connection {
 public:
-    explicit PostgresConnection(std::unique_ptr<pqxx::connection> connection)
-        : connection_(std::move(connection))
+    PostgresConnection(std::unique_ptr<pqxx::connection> connection, DeadlineWatch *watch,
+                       std::chrono::seconds timeout)
+        : connection_(std::move(connection)), watch_(timeout.count() > 0 ? watch : nullptr), timeout_(timeout)
     {}
 
     bool create_schema(std::string *error) override
     {
-        return attempt(error, [&] {
+        // Not timed: another server bringing a large table up to date holds
+        // the schema lock as long as that takes, and start-up waits for it.
+        return attempt(error, Timed::no, [&] {
             pqxx::work work(*connection_);
             work.exec(kSchemaLock);
             work.exec(kSchema);
@@ -165,6 +182,12 @@ public:
     bool prepare(std::string *error) override
     {
         return attempt(error, [&] {
+            // Texts are checked as UTF-8 before they get here; the database
+            // must not reinterpret them in some other encoding.
+            connection_->set_client_encoding("UTF8");
+            if (timeout_.count() > 0)
+                connection_->set_variable("statement_timeout",
+                                          std::to_string(std::chrono::milliseconds(timeout_).count()));
             connection_->prepare("insert_score", kInsertOne);
             connection_->prepare("insert_batch", kInsertBatch);
             connection_->prepare("top_descending", kQueryDescending);
@@ -354,13 +377,25 @@ private:
         return value < 0 ? 0 : static_cast<std::uint64_t>(value);
     }
 
+    enum class Timed { no, yes };
+
     template <typename Body>
     bool attempt(std::string *error, Body body)
     {
+        return attempt(error, Timed::yes, body);
+    }
+
+    template <typename Body>
+    bool attempt(std::string *error, Timed timed, Body body)
+    {
         retry_safe_ = false;
+        std::optional<DeadlineWatch::Call> call;
+        bool ok = false;
         try {
+            if (timed == Timed::yes && watch_ != nullptr)
+                call.emplace(*watch_, connection_->sock(), timeout_ + kCutAfterTimeout);
             body();
-            return true;
+            ok = true;
         } catch (const pqxx::broken_connection &e) {
             // Lost before COMMIT went out (a lost COMMIT is in_doubt_error).
             broken_ = true;
@@ -376,6 +411,20 @@ private:
         } catch (...) {
             *error = "postgresql: unknown error";
         }
+        if (call && call->end()) {
+            // Cut, maybe just after an answer came in whole: the answer
+            // stands, the connection does not. A call that got no answer is
+            // not made again, since a database this slow would most likely
+            // keep its caller waiting as long once more.
+            broken_ = true;
+            retry_safe_ = false;
+            if (!ok)
+                *error = "postgresql: no answer from the database within " +
+                         std::to_string((timeout_ + kCutAfterTimeout).count()) + " seconds";
+            return ok;
+        }
+        if (ok)
+            return true;
         // libpqxx reports most failures on a dead socket as plain SQL errors.
         try {
             if (!connection_->is_open())
@@ -389,20 +438,34 @@ private:
     }
 
     std::unique_ptr<pqxx::connection> connection_;
+    DeadlineWatch *watch_; // null: calls wait as long as the database takes
+    std::chrono::seconds timeout_;
     bool broken_ = false;
     bool retry_safe_ = false;
 };
 
+// The connection URI with libpq's connect_timeout, unless it names one
+// itself: without it, opening a connection to a database that does not
+// answer waits as long as the network does.
+std::string with_connect_timeout(const std::string &uri, std::chrono::seconds timeout)
+{
+    if (timeout.count() <= 0 || uri.find("?connect_timeout=") != std::string::npos ||
+        uri.find("&connect_timeout=") != std::string::npos)
+        return uri;
+    const char separator = uri.find('?') == std::string::npos ? '?' : '&';
+    const bool ends_in_separator = !uri.empty() && (uri.back() == '?' || uri.back() == '&');
+    return uri + (ends_in_separator ? "" : std::string(1, separator)) +
+           "connect_timeout=" + std::to_string(timeout.count());
+}
+
 } // namespace
 
-std::unique_ptr<Connection> connect_postgres(const std::string &uri, std::string *error)
+std::unique_ptr<Connection> connect_postgres(const std::string &uri, DeadlineWatch *watch,
+                                             std::chrono::seconds timeout, std::string *error)
 {
     try {
-        auto connection = std::make_unique<pqxx::connection>(uri);
-        // Texts are checked as UTF-8 before they get here; the database must
-        // not reinterpret them in some other encoding.
-        connection->set_client_encoding("UTF8");
-        return std::make_unique<PostgresConnection>(std::move(connection));
+        auto connection = std::make_unique<pqxx::connection>(with_connect_timeout(uri, timeout));
+        return std::make_unique<PostgresConnection>(std::move(connection), watch, timeout);
     } catch (const std::exception &e) {
         std::string reason = e.what();
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))

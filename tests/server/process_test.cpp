@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/server_support.h"
+#include "tests/support/stalling_proxy.h"
 
 using namespace server_test;
 
@@ -70,7 +73,7 @@ TEST(ServerProcess, HelpAndBadCommandLine)
         for (const char *flag :
              {"Usage: vantle-server", "--bind", "--port", "--database", "--rate-limit", "--log-level",
               "postgresql://", "--max-connections", "--max-client-connections", "--header-timeout",
-              "--idle-timeout", "--query-cache", "--web-cache"})
+              "--idle-timeout", "--database-timeout", "--query-cache", "--web-cache"})
             EXPECT_NE(out.find(flag), std::string::npos) << "help lacks " << flag;
     }
     {
@@ -395,6 +398,94 @@ TEST_P(ServerCache, ABrowserWithTheCurrentCopyGetsNoBody)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerCache, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+// Only PostgreSQL is reached over a socket that can go quiet.
+class ServerStalledDatabase : public BackendProcess {};
+
+// Lets a stalled database go after a while, should the test still wait on
+// it by then: whatever hangs then fails the test instead of hanging it.
+class LetGoLater {
+public:
+    LetGoLater(StallingProxy &proxy, std::chrono::seconds after)
+        : thread_([this, &proxy, after] {
+              std::unique_lock lock(mutex_);
+              if (!ended_.wait_for(lock, after, [&] { return done_; })) {
+                  fired_ = true;
+                  proxy.stall(false);
+              }
+          })
+    {}
+    ~LetGoLater()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+            ended_.notify_all();
+        }
+        thread_.join();
+    }
+    bool fired()
+    {
+        std::lock_guard lock(mutex_);
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
+
+// A database that stops answering, frozen or behind a network gone quiet,
+// used to hang every request that needed it, the health check, and the
+// server's shutdown, for as long as it stayed quiet. Now each such request
+// gets a 503 once --database-timeout has passed, and SIGTERM stops the
+// server while a score is still waiting on the database.
+TEST_P(ServerStalledDatabase, RequestsFailInTimeAndTheServerStillStops)
+{
+    const std::string socket = db.postgres_socket();
+    if (socket.empty())
+        GTEST_SKIP() << "PostgreSQL is not reached through a unix socket here";
+    StallingProxy proxy(socket, dir.path() + socket.substr(socket.rfind('/')));
+    ASSERT_TRUE(proxy.ok());
+    ServerProcess server(dir.path() + "/server.log");
+    ASSERT_TRUE(server.start({"--port", "0", "--database", db.database_in(dir.path()), "--rate-limit", "0",
+                              "--database-timeout", "1"}));
+    const int port = server.wait_for_port();
+    ASSERT_GT(port, 0) << server.log();
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(120);
+    const auto status = [&](const std::string &target) {
+        const auto answer = client.Get(target.c_str());
+        return answer ? answer->status : 0;
+    };
+    ASSERT_EQ(status(with_query(kInsert, score_query("before", 1))), 200);
+    ASSERT_EQ(status("/health"), 200);
+
+    proxy.stall(true);
+    LetGoLater let_go(proxy, std::chrono::seconds(60));
+    EXPECT_EQ(status("/health"), 503);
+    EXPECT_EQ(status(with_query(kInsert, score_query("while-stalled", 2))), 503);
+    // A score still waiting on the database when the server is told to stop.
+    std::thread waiting([&] {
+        httplib::Client late("127.0.0.1", port);
+        late.set_read_timeout(120);
+        (void)late.Get(with_query(kInsert, score_query("at-stop", 3)).c_str());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait_exit(), 0) << server.log();
+    waiting.join();
+    EXPECT_FALSE(let_go.fired()) << "the server waited for the database until it was let go\n"
+                                 << server.log();
+    EXPECT_NE(server.log().find("no answer from the database within 2 seconds"), std::string::npos)
+        << server.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerStalledDatabase, ::testing::Values("postgresql"),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 class ServerCrash : public BackendProcess {};

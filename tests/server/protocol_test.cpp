@@ -512,6 +512,9 @@ TEST(ServerOptions, CommandLine)
         {{"vantle-server", "--header-timeout", "0"}, "--header-timeout needs a whole number from 1 to 3600"},
         {{"vantle-server", "--idle-timeout=3601"}, "--idle-timeout needs a whole number from 1 to 3600"},
         {{"vantle-server", "--idle-timeout"}, "--idle-timeout needs a value"},
+        {{"vantle-server", "--database-timeout", "0"}, ""},
+        {{"vantle-server", "--database-timeout=3601"},
+         "--database-timeout needs a whole number from 0 to 3600"},
         {{"vantle-server", "--query-cache", "0"}, ""},
         {{"vantle-server", "--query-cache", "4097"}, "--query-cache needs a whole number from 0 to 4096"},
         {{"vantle-server", "--web-cache", "0"}, ""},
@@ -555,6 +558,8 @@ TEST(ServerOptions, CommandLine)
                           "3",
                           "--idle-timeout",
                           "2",
+                          "--database-timeout",
+                          "9",
                           "--query-cache=64",
                           "--web-cache",
                           "32"};
@@ -573,6 +578,7 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(options.max_client_connections, 7u);
     EXPECT_EQ(options.header_timeout, 3u);
     EXPECT_EQ(options.idle_timeout, 2u);
+    EXPECT_EQ(options.database_timeout, 9u);
     EXPECT_EQ(options.query_cache, 64u);
     EXPECT_EQ(options.web_cache, 32u);
     EXPECT_FALSE(options.help);
@@ -582,6 +588,7 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(options.bind, "127.0.0.1");
     EXPECT_EQ(options.port, 8787);
     EXPECT_GT(options.rate_limit, 0u) << "rate limiting is on by default";
+    EXPECT_GT(options.database_timeout, 0u) << "a database that stops answering is given up on by default";
     EXPECT_EQ(options.max_score, 2147483647u);
     EXPECT_FALSE(options.version);
 }

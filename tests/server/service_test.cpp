@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -14,10 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include <pqxx/pqxx>
+
 #include "server/log.h"
 #include "server/protocol.h"
 #include "server/store.h"
 #include "tests/support/server_support.h"
+#include "tests/support/stalling_proxy.h"
 #include "vantle_version.h"
 
 using namespace server_test;
@@ -756,6 +761,195 @@ TEST_P(ServerPostgresTest, RecoversWhenTheDatabaseDropsItsConnections)
     httplib::Result health = server_->get("/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
+}
+
+using StoreHandle = std::unique_ptr<leaderboard::Store, void (*)(leaderboard::Store *)>;
+
+// A store that gives the database one second to answer each call.
+StoreHandle open_impatient_store(const std::string &database, int connections, std::string *error)
+{
+    return StoreHandle(leaderboard::open_store(database, connections, error, std::chrono::seconds(1)),
+                       leaderboard::close_store);
+}
+
+leaderboard::InsertRequest a_score(const std::string &name, std::uint64_t points)
+{
+    leaderboard::InsertRequest score;
+    score.board = {"vantle", "1.2", "normal", "0"};
+    score.name = name;
+    score.score = points;
+    return score;
+}
+
+// One call to the store, by name: true with nothing in *error, or false
+// with the reason.
+struct StoreCall {
+    const char *name;
+    std::function<bool(std::string *error)> run;
+};
+
+struct CallOutcome {
+    bool finished = false;
+    bool ok = false;
+    std::string error;
+};
+
+// Makes every call at once, each on a thread of its own, and waits for all.
+// A call still running after `limit` is left unfinished in its outcome, and
+// the database let go so that it can return: a call that would hang fails
+// the test instead of hanging it.
+std::vector<CallOutcome> call_all(const std::vector<StoreCall> &calls, std::chrono::seconds limit,
+                                  StallingProxy &proxy)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<CallOutcome> outcomes(calls.size());
+    std::size_t running = calls.size();
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        threads.emplace_back([&, i] {
+            std::string error;
+            const bool ok = calls[i].run(&error);
+            std::lock_guard lock(mutex);
+            outcomes[i] = {true, ok, error};
+            --running;
+            finished.notify_all();
+        });
+    std::vector<CallOutcome> seen;
+    {
+        std::unique_lock lock(mutex);
+        finished.wait_for(lock, limit, [&] { return running == 0; });
+        seen = outcomes;
+    }
+    proxy.stall(false);
+    for (std::thread &thread : threads)
+        thread.join();
+    return seen;
+}
+
+// A database that stops answering, frozen or behind a network gone quiet:
+// each call fails once its time is up, where it used to wait for good, and
+// so did every request and the server's shutdown behind it. Once the
+// database answers again, so does the store, on new connections.
+TEST_P(ServerPostgresTest, ADatabaseThatStopsAnsweringFailsEachCallInTime)
+{
+    const std::string socket = db_.postgres_socket();
+    if (socket.empty())
+        GTEST_SKIP() << "PostgreSQL is not reached through a unix socket here";
+    TempDir dir;
+    StallingProxy proxy(socket, dir.path() + socket.substr(socket.rfind('/')));
+    ASSERT_TRUE(proxy.ok());
+    std::string error;
+    // A connection for each call below, so that none waits for another's.
+    constexpr int kConnections = 8;
+    const StoreHandle store = open_impatient_store(db_.database_in(dir.path()), kConnections, &error);
+    ASSERT_TRUE(store) << error;
+    const leaderboard::InsertRequest score = a_score("before", 1);
+    ASSERT_TRUE(leaderboard::store_insert(store.get(), score, &error)) << error;
+    leaderboard::QueryRequest top;
+    top.board = score.board;
+    top.limit = 10;
+    std::vector<leaderboard::Row> rows;
+    ASSERT_TRUE(leaderboard::store_query(store.get(), top, &rows, &error)) << error;
+    std::string version;
+    ASSERT_TRUE(leaderboard::store_version(store.get(), &version, &error)) << error;
+
+    // Some calls find a connection opened before, the others open one now.
+    leaderboard::Store *const s = store.get();
+    const std::vector<StoreCall> calls = {
+        {"insert", [&](std::string *e) { return leaderboard::store_insert(s, a_score("during", 3), e); }},
+        {"query",
+         [&](std::string *e) {
+             std::vector<leaderboard::Row> found;
+             return leaderboard::store_query(s, top, &found, e);
+         }},
+        {"page",
+         [&](std::string *e) {
+             std::vector<leaderboard::PlacedRow> found;
+             bool more = false;
+             return leaderboard::store_page(s, top, 0, &found, &more, e);
+         }},
+        {"boards",
+         [&](std::string *e) {
+             std::vector<leaderboard::BoardSummary> boards;
+             bool truncated = false;
+             return leaderboard::store_list_boards(s, &boards, &truncated, e);
+         }},
+        {"take token",
+         [&](std::string *e) {
+             bool allowed = false;
+             return leaderboard::store_take_token(s, "127.0.0.9", 30, &allowed, e);
+         }},
+        {"version",
+         [&](std::string *e) {
+             std::string now;
+             return leaderboard::store_version(s, &now, e);
+         }},
+        {"version later",
+         [&](std::string *e) {
+             std::promise<std::pair<bool, std::string>> read;
+             if (!leaderboard::store_version_later(s, [&](bool ok, const std::string &text) {
+                     read.set_value({ok, text});
+                 }))
+                 return true; // never read later: counts as a wrong answer below
+             const auto [ok, text] = read.get_future().get();
+             *e = ok ? "" : text;
+             return ok;
+         }},
+        {"ping", [&](std::string *e) { return leaderboard::store_ping(s, e); }},
+    };
+    proxy.stall(true);
+    // Far longer than the time-out, a cut, and a new connection's time-out
+    // after them: only a call that waits for good takes this long.
+    const std::vector<CallOutcome> outcomes = call_all(calls, std::chrono::seconds(60), proxy);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_TRUE(outcomes[i].finished) << calls[i].name << " still waited when the database was let go";
+        EXPECT_FALSE(outcomes[i].ok) << calls[i].name;
+        EXPECT_FALSE(outcomes[i].error.empty()) << calls[i].name;
+    }
+
+    // The database answers again: the store works as before.
+    EXPECT_TRUE(leaderboard::store_insert(store.get(), a_score("after", 2), &error)) << error;
+    ASSERT_TRUE(leaderboard::store_query(store.get(), top, &rows, &error)) << error;
+    std::vector<std::string> names;
+    for (const leaderboard::Row &row : rows)
+        names.push_back(row.name);
+    // The insert cut while it waited was never acknowledged; its bytes may
+    // still have reached the database once it was let go.
+    std::erase(names, "during");
+    EXPECT_EQ(names, (std::vector<std::string>{"after", "before"}));
+    EXPECT_TRUE(leaderboard::store_ping(store.get(), &error)) << error;
+}
+
+// A database that answers, but cannot finish a statement in time (here an
+// insert waits for a lock another program holds): the database stops the
+// statement itself, so a score refused now is not stored later behind the
+// caller's back, and the connection goes on serving.
+TEST_P(ServerPostgresTest, AStatementNotFinishedInTimeIsStoppedNotLeftToCommitLater)
+{
+    std::string error;
+    const StoreHandle store = open_impatient_store(db_.database(), 1, &error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(leaderboard::store_insert(store.get(), a_score("before", 1), &error)) << error;
+    {
+        // Writes wait for this lock; reads do not.
+        pqxx::connection other(db_.database());
+        pqxx::work holding(other);
+        holding.exec("LOCK TABLE scores IN SHARE MODE");
+        EXPECT_FALSE(leaderboard::store_insert(store.get(), a_score("refused", 2), &error));
+        EXPECT_NE(error.find("statement timeout"), std::string::npos) << error;
+        leaderboard::QueryRequest top;
+        top.board = a_score("", 0).board;
+        top.limit = 10;
+        std::vector<leaderboard::Row> rows;
+        EXPECT_TRUE(leaderboard::store_query(store.get(), top, &rows, &error)) << error;
+        EXPECT_EQ(rows.size(), 1u);
+    }
+    ASSERT_TRUE(leaderboard::store_insert(store.get(), a_score("after", 3), &error)) << error;
+    std::vector<std::string> names;
+    for (const StoredRow &row : db_.rows())
+        names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"before", "after"}));
 }
 
 // Only a database file can be taken away from under the server.

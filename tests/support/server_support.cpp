@@ -14,6 +14,7 @@
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -384,6 +385,47 @@ int TestDatabase::drop_connections() const
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return dropped;
+}
+
+namespace {
+
+// The value of one parameter of a connection URI ("host=...&"), and where it stands.
+std::string uri_parameter(const std::string &uri, const std::string &name, std::size_t *start = nullptr,
+                          std::size_t *end = nullptr)
+{
+    for (const char separator : {'?', '&'}) {
+        const std::size_t at = uri.find(separator + name + "=");
+        if (at == std::string::npos)
+            continue;
+        const std::size_t from = at + name.size() + 2;
+        const std::size_t to = std::min(uri.find('&', from), uri.size());
+        if (start != nullptr)
+            *start = from;
+        if (end != nullptr)
+            *end = to;
+        return uri.substr(from, to - from);
+    }
+    return "";
+}
+
+} // namespace
+
+std::string TestDatabase::postgres_socket() const
+{
+    const std::string host = uri_parameter(base_uri_, "host");
+    const std::string port = uri_parameter(base_uri_, "port");
+    if (!is_postgres() || !starts_with(host, "/"))
+        return "";
+    return host + "/.s.PGSQL." + (port.empty() ? "5432" : port);
+}
+
+std::string TestDatabase::database_in(const std::string &socket_directory) const
+{
+    std::size_t start = 0;
+    std::size_t end = 0;
+    if (postgres_socket().empty() || uri_parameter(database_, "host", &start, &end).empty())
+        return "";
+    return database_.substr(0, start) + socket_directory + database_.substr(end);
 }
 
 InProcessServer::InProcessServer(const std::string &database, const leaderboard::ServiceConfig &config)

@@ -87,6 +87,11 @@ public:
     bool execute(const std::string &sql) const;
     std::string integrity() const; // "ok" or what is wrong
     int drop_connections() const;  // PostgreSQL ends the connections made to this database; how many
+    // PostgreSQL reached through a unix socket: the socket's path, and this
+    // database's URI looking for the socket in another directory (where a
+    // StallingProxy can stand in for it). Empty when it is reached otherwise.
+    std::string postgres_socket() const;
+    std::string database_in(const std::string &socket_directory) const;
 
 private:
     std::unique_ptr<TempDir> dir_;

@@ -1,0 +1,141 @@
+// The watch that cuts off a call on a socket once its time is up: a real
+// socket pair, with a blocking read standing in for a database's silence.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "server/deadline_watch.h"
+
+using leaderboard::DeadlineWatch;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Both ends of a connected socket pair, closed with the object.
+struct SocketPair {
+    SocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0); }
+    ~SocketPair()
+    {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    int near() const { return ends[0]; }
+    int far() const { return ends[1]; }
+    int ends[2] = {-1, -1};
+};
+
+// Writes one byte to `fd` after `after`, unless ended first: a read the
+// watch fails to cut then returns that byte instead of hanging the test.
+class ByteLater {
+public:
+    ByteLater(int fd, std::chrono::seconds after)
+        : thread_([this, fd, after] {
+              std::unique_lock lock(mutex_);
+              if (!ended_.wait_for(lock, after, [&] { return done_; }))
+                  (void)!write(fd, "x", 1);
+          })
+    {}
+    ~ByteLater()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+            ended_.notify_all();
+        }
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Blocks on a read from the socket; what it returned.
+ssize_t blocking_read(int fd)
+{
+    char byte = 0;
+    return read(fd, &byte, 1);
+}
+
+TEST(DeadlineWatchTest, AReadPastItsTimeIsCutAndOneInTimeIsLeftAlone)
+{
+    DeadlineWatch watch;
+    {
+        SocketPair pair;
+        ByteLater rescue(pair.far(), 30s);
+        DeadlineWatch::Call call(watch, pair.near(), 50ms);
+        EXPECT_EQ(blocking_read(pair.near()), 0) << "the read was not cut: it got the rescuing byte";
+        EXPECT_TRUE(call.end());
+        EXPECT_TRUE(call.end()) << "end() keeps telling";
+        // Shut down, not closed: the descriptor is still the owner's.
+        EXPECT_EQ(fcntl(pair.near(), F_GETFD), FD_CLOEXEC);
+    }
+    {
+        SocketPair pair;
+        DeadlineWatch::Call call(watch, pair.near(), 30s);
+        ASSERT_EQ(write(pair.far(), "y", 1), 1);
+        EXPECT_EQ(blocking_read(pair.near()), 1);
+        EXPECT_FALSE(call.end());
+        // Ended calls are forgotten: the socket goes on working.
+        ASSERT_EQ(write(pair.far(), "z", 1), 1);
+        EXPECT_EQ(blocking_read(pair.near()), 1);
+    }
+}
+
+// The watch sleeps until the first call falls due; a call that falls due
+// sooner than every other must wake it, or it is cut only when the other
+// one's time is up.
+TEST(DeadlineWatchTest, ACallDueSoonerThanThoseWatchedIsCutFirst)
+{
+    DeadlineWatch watch;
+    SocketPair slow_pair;
+    SocketPair quick_pair;
+    DeadlineWatch::Call slow(watch, slow_pair.near(), 120s);
+    std::this_thread::sleep_for(20ms); // the watch is asleep, waiting for the slow call
+    {
+        ByteLater rescue(quick_pair.far(), 30s);
+        DeadlineWatch::Call quick(watch, quick_pair.near(), 50ms);
+        EXPECT_EQ(blocking_read(quick_pair.near()), 0) << "cut only when its rescuer wrote";
+        EXPECT_TRUE(quick.end());
+    }
+    ASSERT_EQ(write(slow_pair.far(), "s", 1), 1);
+    EXPECT_EQ(blocking_read(slow_pair.near()), 1);
+    EXPECT_FALSE(slow.end());
+}
+
+// Many calls at once, some in time and some not, each told its own fate.
+TEST(DeadlineWatchTest, ManyCallsAtOnceAreEachCutOrLeftAlone)
+{
+    DeadlineWatch watch;
+    constexpr int kCalls = 16;
+    std::vector<std::thread> threads;
+    std::vector<int> outcomes(kCalls, -1); // 1: cut, 0: answered in time
+    for (int i = 0; i < kCalls; ++i)
+        threads.emplace_back([&, i] {
+            SocketPair pair;
+            const bool answered = i % 2 == 0;
+            ByteLater rescue(pair.far(), 30s);
+            DeadlineWatch::Call call(watch, pair.near(), answered ? 60s : 20ms);
+            if (answered)
+                (void)!write(pair.far(), "a", 1);
+            const ssize_t got = blocking_read(pair.near());
+            outcomes[static_cast<std::size_t>(i)] = call.end() ? 1 : 0;
+            EXPECT_EQ(got, answered ? 1 : 0) << i;
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < kCalls; ++i)
+        EXPECT_EQ(outcomes[static_cast<std::size_t>(i)], i % 2 == 0 ? 0 : 1) << i;
+}
+
+} // namespace
