@@ -86,6 +86,9 @@ bool parse_insert_request(const Arguments &arguments, const Limits &limits, Inse
 std::string format_table(const std::vector<Row> &rows); // header, empty line, one entry per row
 std::string format_ack();                               // the insert acknowledgement
 std::string format_error(std::string_view reason);      // "Error: " + reason (made printable)
+// The reason given when the database cannot answer a read, in the game's
+// answers and on the web pages alike.
+constexpr const char *leaderboard_unavailable = "the leaderboard is unavailable, try again later";
 
 // The value of a hexadecimal digit of a percent escape, or -1 for any other byte.
 int hex_digit_value(char c);

@@ -32,7 +32,6 @@ constexpr const char *kDataPolicy = "default-src 'none'; frame-ancestors 'none'"
 // Rankings change with every score; the stylesheet only with the server.
 constexpr const char *kFreshOnly = "no-cache";
 constexpr const char *kStylesheetCache = "public, max-age=3600";
-constexpr const char *kUnavailable = "the leaderboard is unavailable, try again later";
 
 constexpr std::string_view kApiRoot = "/api";
 
@@ -139,7 +138,7 @@ WebAnswer refuse(Kind kind, int status, const std::string &reason)
 WebAnswer unavailable(Kind kind, const std::string &error)
 {
     log_line(LogLevel::error, "web query failed: " + error);
-    return refuse(kind, 503, kUnavailable);
+    return refuse(kind, 503, leaderboard_unavailable);
 }
 
 // "offset": absent means 0; otherwise once, digits only, up to the deepest
@@ -362,7 +361,10 @@ void web_answer_quick(Store *store, const Limits &limits, const WebRequest &requ
     const bool waiting =
         store_version_later(store, [kept, kind = planned.kind, key = planned.key,
                                     tags = request.if_none_match, done](bool ok, const std::string &version) {
-            done(ok ? kept_answer(kept, kind, key, version, tags) : std::nullopt);
+            // A database that did not answer the version read, its most
+            // trivial round trip, would keep a worker waiting through the
+            // time-out twice more, for the version and the rows.
+            done(ok ? kept_answer(kept, kind, key, version, tags) : unavailable(kind, version));
         });
     if (!waiting)
         done(std::nullopt);

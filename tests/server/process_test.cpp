@@ -467,8 +467,12 @@ TEST_P(ServerStalledDatabase, RequestsFailInTimeAndTheServerStillStops)
 
     proxy.stall(true);
     LetGoLater let_go(proxy, std::chrono::seconds(60));
-    EXPECT_EQ(status("/health"), 503);
-    EXPECT_EQ(status(with_query(kInsert, score_query("while-stalled", 2))), 503);
+    const std::string top =
+        with_query(kQuery, {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}});
+    for (const std::string &target :
+         {std::string("/health"), with_query(kInsert, score_query("while-stalled", 2)), top, std::string("/"),
+          std::string("/api/v1/boards")})
+        EXPECT_EQ(status(target), 503) << target;
     // A score still waiting on the database when the server is told to stop.
     std::thread waiting([&] {
         httplib::Client late("127.0.0.1", port);
