@@ -188,13 +188,30 @@ leaderboard_shown() { has_color 200 6 240 26 $green; }                 # "Global
 start_game() {
     # Under the sanitizers the game's exit status also tells whether it leaked.
     cat "$source_root/tests/lsan.supp" "$source_root/tests/e2e/e2e_lsan.supp" >"$work/lsan.supp" 2>/dev/null || true
-    (cd "$build" && LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0" \
-        VANTLE_LEADERBOARD_URL="$1" exec "$game") >"$work/game.log" 2>&1 &
-    game_pid=$!
+    launch_game() {
+        (cd "$build" && LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0" \
+            VANTLE_LEADERBOARD_URL="$1" exec "$game") >"$work/game.log" 2>&1 &
+        game_pid=$!
+    }
+    launch_game "$1"
     wid=""
-    local end=$((SECONDS + 60)) candidate
+    local end=$((SECONDS + 60)) candidate launches=1
     while [[ -z "$wid" ]]; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game did not start"
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            # The test display resets when its last client leaves (see
+            # scripts/private_display.sh), and turns away a window asked for
+            # in that moment, as the previous test's program ends: the game
+            # is started again, a couple of times at most.
+            if grep -q "Failed to create display" "$work/game.log" && (( launches < 3 )); then
+                wait "$game_pid" 2>/dev/null || true
+                launches=$((launches + 1))
+                note "the display turned the game's window away; starting it again"
+                sleep 1
+                launch_game "$1"
+                continue
+            fi
+            fail "the game did not start"
+        fi
         (( SECONDS < end )) || fail "no game window"
         # Allegro also makes a small helper window; the game's carries the title.
         for candidate in $(xdotool search --pid "$game_pid" --name Vantle 2>/dev/null || true); do
