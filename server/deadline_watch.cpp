@@ -1,6 +1,8 @@
 #include "server/deadline_watch.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <exception>
 
@@ -42,8 +44,8 @@ void DeadlineWatch::run()
             changed_.wait_until(lock, first);
             continue;
         }
-        // Shut down under the lock: the call cannot end, and its owner
-        // cannot close the socket, while it is being cut.
+        // Shut down under the lock, so that the call cannot end, and close
+        // the watch's duplicate, while it is being cut.
         Call *late = calls_.begin()->second;
         calls_.erase(calls_.begin());
         late->watched_ = false;
@@ -52,17 +54,21 @@ void DeadlineWatch::run()
     }
 }
 
-DeadlineWatch::Call::Call(DeadlineWatch &watch, int socket, Clock::duration limit)
-    : watch_(watch), socket_(socket)
+DeadlineWatch::Call::Call(DeadlineWatch &watch, int socket, Clock::duration limit) : watch_(watch)
 {
     if (socket < 0)
         return;
     std::lock_guard lock(watch_.mutex_);
     if (watch_.stopping_ || !watch_.start())
         return;
+    socket_ = fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (socket_ < 0)
+        return;
     try {
         place_ = watch_.calls_.emplace(Clock::now() + limit, this);
     } catch (const std::exception &) {
+        close(socket_);
+        socket_ = -1;
         return;
     }
     watched_ = true;
@@ -77,6 +83,10 @@ bool DeadlineWatch::Call::end()
     if (watched_) {
         watch_.calls_.erase(place_);
         watched_ = false;
+    }
+    if (socket_ >= 0) {
+        close(socket_);
+        socket_ = -1;
     }
     return cut_;
 }

@@ -14,9 +14,13 @@
 // socket down in both directions: the blocked read or write returns at once
 // with an error. end() (or the destructor) stops the watching; from then on
 // the socket is left alone, and end() tells whether it was cut, which can
-// also happen just after the call itself returned. The socket is only shut
-// down, never closed, so its number stays its owner's. A watch that cannot
-// start its thread watches nothing: its calls wait as they would without it.
+// also happen just after the call itself returned. The watch holds a
+// duplicate of the socket's descriptor for the call, and shuts the socket
+// down through it: the owner may close its own descriptor during the call
+// (libpq does, on a lost connection), and another socket that then gets the
+// same number is never touched. A watch that cannot start its thread, or a
+// call whose descriptor cannot be duplicated, goes unwatched: it waits as it
+// would without the watch.
 #pragma once
 
 #include <chrono>
@@ -48,7 +52,7 @@ public:
     private:
         friend class DeadlineWatch;
         DeadlineWatch &watch_;
-        int socket_;
+        int socket_ = -1; // the watch's own duplicate, closed by end()
         std::multimap<Clock::time_point, Call *>::iterator place_;
         bool watched_ = false; // in the watch's list (until end or the cut)
         bool cut_ = false;

@@ -92,6 +92,26 @@ TEST(DeadlineWatchTest, AReadPastItsTimeIsCutAndOneInTimeIsLeftAlone)
     }
 }
 
+// The owner may close its descriptor while the call runs, as libpq does on
+// a lost connection, and the number can go at once to an unrelated socket:
+// a cut must never reach that one.
+TEST(DeadlineWatchTest, ACutNeverReachesASocketThatReusedTheCallsNumber)
+{
+    DeadlineWatch watch;
+    int sockets[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    DeadlineWatch::Call call(watch, sockets[0], 50ms);
+    const int number = sockets[0];
+    close(sockets[0]);
+    close(sockets[1]);
+    SocketPair unrelated;
+    ASSERT_EQ(unrelated.near(), number) << "the lowest free number is taken again";
+    std::this_thread::sleep_for(200ms); // past the call's time
+    EXPECT_TRUE(call.end()) << "the call was cut";
+    ASSERT_EQ(write(unrelated.far(), "u", 1), 1);
+    EXPECT_EQ(blocking_read(unrelated.near()), 1) << "the unrelated socket was shut down";
+}
+
 // The watch sleeps until the first call falls due; a call that falls due
 // sooner than every other must wake it, or it is cut only when the other
 // one's time is up.
