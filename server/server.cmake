@@ -2,6 +2,8 @@
 # so the tests drive the protocol, the stores and the HTTP service directly.
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
+# libpq itself, for reading connection URIs as it does.
+pkg_check_modules(PQ REQUIRED IMPORTED_TARGET libpq)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json REQUIRED)
 # Boost.Beast and Asio are header-only.
@@ -28,7 +30,7 @@ add_library(vantle_server STATIC
   ${CMAKE_CURRENT_LIST_DIR}/web_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker_pool.cpp)
 target_link_libraries(vantle_server PUBLIC
-  Boost::headers PkgConfig::SQLITE PkgConfig::PQXX Threads::Threads)
+  Boost::headers PkgConfig::SQLITE PkgConfig::PQXX PkgConfig::PQ Threads::Threads)
 target_link_libraries(vantle_server PRIVATE nlohmann_json::nlohmann_json)
 
 add_executable(vantle-server ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -64,5 +64,11 @@ std::unique_ptr<Connection> connect_sqlite(const std::string &path, std::string 
 // prepare() must come before any other call but create_schema.
 std::unique_ptr<Connection> connect_postgres(const std::string &uri, DeadlineWatch *watch,
                                              std::chrono::seconds timeout, std::string *error);
+// What connect_postgres gives libpq: the URI as libpq reads it, with
+// connect_timeout set to `timeout` unless the URI sets it (0: the URI as it
+// is). Without one, opening a connection to a database that does not
+// answer waits as long as the network does. A URI libpq cannot read comes
+// back unchanged, for libpq to refuse with its own reason.
+std::string postgres_connection_text(const std::string &uri, std::chrono::seconds timeout);
 
 } // namespace leaderboard

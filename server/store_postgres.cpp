@@ -15,7 +15,9 @@
 // which leaves the connection usable; a database that does not answer at all
 // (frozen, or behind a network gone quiet) has the connection cut by the
 // store's DeadlineWatch a moment later, and the call fails as a lost
-// connection. libpq's connect_timeout bounds opening a connection.
+// connection. libpq's connect_timeout bounds opening a connection
+// (postgres_connection_text).
+#include <libpq-fe.h>
 #include <poll.h>
 #include <pqxx/pqxx>
 
@@ -139,6 +141,18 @@ const char *const kTakeToken =
 // transaction that only reads gets no transaction id and leaves it alone).
 const char *const kSnapshot = "SELECT pg_current_snapshot()::text";
 
+// Every prepared statement, by name.
+struct Statement {
+    const char *name;
+    const char *definition;
+};
+const Statement kStatements[] = {
+    {"insert_score", kInsertOne},         {"insert_batch", kInsertBatch},
+    {"top_descending", kQueryDescending}, {"top_ascending", kQueryAscending},
+    {"page_descending", kPageDescending}, {"page_ascending", kPageAscending},
+    {"list_boards", kListBoards},         {"take_token", kTakeToken},
+};
+
 // A bucket untouched for a minute is full again, as good as absent.
 const char *const kForgetFullBuckets =
     "DELETE FROM rate_limits WHERE updated < extract(epoch FROM clock_timestamp()) - 60";
@@ -179,24 +193,28 @@ public:
         });
     }
 
+    // One round trip at a time, each watched on its own: a time-out is the
+    // bound of a single statement, the same one PostgreSQL applies. So the
+    // statements are prepared here, not on their first use inside a call.
     bool prepare(std::string *error) override
     {
-        return attempt(error, [&] {
-            // Texts are checked as UTF-8 before they get here; the database
-            // must not reinterpret them in some other encoding.
-            connection_->set_client_encoding("UTF8");
-            if (timeout_.count() > 0)
+        // Texts are checked as UTF-8 before they get here; the database must
+        // not reinterpret them in some other encoding.
+        if (!attempt(error, [&] { connection_->set_client_encoding("UTF8"); }))
+            return false;
+        if (timeout_.count() > 0 && !attempt(error, [&] {
                 connection_->set_variable("statement_timeout",
                                           std::to_string(std::chrono::milliseconds(timeout_).count()));
-            connection_->prepare("insert_score", kInsertOne);
-            connection_->prepare("insert_batch", kInsertBatch);
-            connection_->prepare("top_descending", kQueryDescending);
-            connection_->prepare("top_ascending", kQueryAscending);
-            connection_->prepare("page_descending", kPageDescending);
-            connection_->prepare("page_ascending", kPageAscending);
-            connection_->prepare("list_boards", kListBoards);
-            connection_->prepare("take_token", kTakeToken);
-        });
+            }))
+            return false;
+        for (const auto &[name, definition] : kStatements) {
+            if (!attempt(error, [&] {
+                    connection_->prepare(name, definition);
+                    connection_->prepare_now(name);
+                }))
+                return false;
+        }
+        return true;
     }
 
     bool insert(const InsertRequest &request, std::string *error) override
@@ -269,21 +287,30 @@ public:
     bool take_token(const std::string &client, unsigned per_minute, bool *allowed,
                     std::string *error) override
     {
-        return attempt(error, [&] {
+        const bool taken = attempt(error, [&] {
             // One statement on its own: a transaction that only wrote an
             // unlogged table commits without waiting for the disk, and
             // without BEGIN and COMMIT it costs one round trip.
             pqxx::nontransaction work(*connection_);
-            const pqxx::result taken =
-                work.exec_prepared("take_token", client, static_cast<double>(per_minute));
-            const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count();
-            std::int64_t due = next_forget.load();
-            if (now >= due && next_forget.compare_exchange_strong(due, now + kForgetInterval.count()))
-                work.exec(kForgetFullBuckets);
-            *allowed = !taken.empty();
+            *allowed = !work.exec_prepared("take_token", client, static_cast<double>(per_minute)).empty();
         });
+        if (!taken)
+            return false;
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+        std::int64_t due = next_forget.load();
+        if (now >= due && next_forget.compare_exchange_strong(due, now + kForgetInterval.count())) {
+            // Housekeeping in a statement of its own, with a time-out of its
+            // own; when it fails the buckets are forgotten next time, and
+            // the token taken stands.
+            std::string ignored;
+            attempt(&ignored, [&] {
+                pqxx::nontransaction work(*connection_);
+                work.exec(kForgetFullBuckets);
+            });
+        }
+        return true;
     }
 
     bool version(std::string *out, std::string *error) override
@@ -444,27 +471,44 @@ private:
     bool retry_safe_ = false;
 };
 
-// The connection URI with libpq's connect_timeout, unless it names one
-// itself: without it, opening a connection to a database that does not
-// answer waits as long as the network does.
-std::string with_connect_timeout(const std::string &uri, std::chrono::seconds timeout)
-{
-    if (timeout.count() <= 0 || uri.find("?connect_timeout=") != std::string::npos ||
-        uri.find("&connect_timeout=") != std::string::npos)
-        return uri;
-    const char separator = uri.find('?') == std::string::npos ? '?' : '&';
-    const bool ends_in_separator = !uri.empty() && (uri.back() == '?' || uri.back() == '&');
-    return uri + (ends_in_separator ? "" : std::string(1, separator)) +
-           "connect_timeout=" + std::to_string(timeout.count());
-}
-
 } // namespace
+
+std::string postgres_connection_text(const std::string &uri, std::chrono::seconds timeout)
+{
+    if (timeout.count() <= 0)
+        return uri;
+    char *failure = nullptr;
+    const std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption *)> options(
+        PQconninfoParse(uri.c_str(), &failure), PQconninfoFree);
+    PQfreemem(failure);
+    if (!options)
+        return uri; // libpq refuses it again on connecting, with its reason
+    std::string text;
+    bool has_timeout = false;
+    for (const PQconninfoOption *option = options.get(); option->keyword != nullptr; ++option) {
+        if (option->val == nullptr)
+            continue;
+        has_timeout = has_timeout || std::string_view(option->keyword) == "connect_timeout";
+        text += text.empty() ? "" : " ";
+        text += option->keyword;
+        text += "='";
+        for (const char *c = option->val; *c != '\0'; ++c) {
+            if (*c == '\'' || *c == '\\')
+                text += '\\';
+            text += *c;
+        }
+        text += '\'';
+    }
+    if (!has_timeout)
+        text += (text.empty() ? "" : " ") + std::string("connect_timeout=") + std::to_string(timeout.count());
+    return text;
+}
 
 std::unique_ptr<Connection> connect_postgres(const std::string &uri, DeadlineWatch *watch,
                                              std::chrono::seconds timeout, std::string *error)
 {
     try {
-        auto connection = std::make_unique<pqxx::connection>(with_connect_timeout(uri, timeout));
+        auto connection = std::make_unique<pqxx::connection>(postgres_connection_text(uri, timeout));
         return std::make_unique<PostgresConnection>(std::move(connection), watch, timeout);
     } catch (const std::exception &e) {
         std::string reason = e.what();

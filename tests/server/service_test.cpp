@@ -2,6 +2,8 @@
 // backend: ranking, limits, hostile input, rate limiting and the health check.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -950,6 +952,42 @@ TEST_P(ServerPostgresTest, AStatementNotFinishedInTimeIsStoppedNotLeftToCommitLa
     for (const StoredRow &row : db_.rows())
         names.push_back(row.name);
     EXPECT_EQ(names, (std::vector<std::string>{"before", "after"}));
+}
+
+// Each statement of a call has the whole time-out to itself, as PostgreSQL
+// gives it. Taking a token is two statements when stale buckets are due to
+// be swept: two slow ones, each in time, are not cut off together as if the
+// database had stopped answering.
+TEST_P(ServerPostgresTest, EachStatementOfACallHasTheWholeTimeOut)
+{
+    using namespace std::chrono_literals;
+    std::string error;
+    const StoreHandle store(leaderboard::open_store(db_.database(), 1, &error, 4s), leaderboard::close_store);
+    ASSERT_TRUE(store) << error;
+    // A stale bucket, for the sweep that this process's first token starts.
+    ASSERT_TRUE(db_.execute(
+        "INSERT INTO rate_limits VALUES ('stale', 1, extract(epoch FROM clock_timestamp()) - 120)"));
+    pqxx::connection first(db_.database());
+    pqxx::connection second(db_.database());
+    pqxx::work holding_bucket(first);
+    pqxx::work holding_stale(second);
+    // The token waits for this bucket's insert to commit, the sweep for the
+    // stale bucket's lock: each for less than the time-out, both together
+    // for more than it and the cut's grace.
+    holding_bucket.exec(
+        "INSERT INTO rate_limits VALUES ('127.0.0.9', 30, extract(epoch FROM clock_timestamp()))");
+    holding_stale.exec("SELECT 1 FROM rate_limits WHERE client = 'stale' FOR UPDATE");
+    constexpr auto kEachWait = 3s;
+    std::thread release([&] {
+        std::this_thread::sleep_for(kEachWait);
+        holding_bucket.commit();
+        std::this_thread::sleep_for(kEachWait);
+        holding_stale.commit();
+    });
+    bool allowed = false;
+    EXPECT_TRUE(leaderboard::store_take_token(store.get(), "127.0.0.9", 30, &allowed, &error)) << error;
+    EXPECT_TRUE(allowed);
+    release.join();
 }
 
 // Only a database file can be taken away from under the server.
