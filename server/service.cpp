@@ -270,7 +270,7 @@ std::optional<HttpAnswer> serve(Service &service, const HttpRequest &req, Pass p
 // Where the version is a round trip (PostgreSQL), a query is looked up in the
 // kept answers once the store's shared version read comes in, without a
 // worker waiting for it; only a miss goes on to a worker, which asks the
-// database. A failed read is answered 503 at once.
+// database.
 bool look_up_later(Service &service, const std::shared_ptr<const HttpRequest> &req, const HttpReply &reply)
 {
     if (!service.answers || store_version_is_quick(service.store) || req->path != kQueryPath ||
@@ -283,23 +283,15 @@ bool look_up_later(Service &service, const std::shared_ptr<const HttpRequest> &r
     const auto start = std::chrono::steady_clock::now();
     return store_version_later(service.store, [&service, req, reply, start, key = answer_cache_key(request)](
                                                   bool ok, const std::string &version) {
-        std::string note = "from cache";
-        std::optional<HttpAnswer> res;
-        if (!ok) {
-            // The version read is the database's most trivial round trip: a
-            // database that did not answer it would keep a worker waiting
-            // through the time-out twice more, for the version and the rows.
-            log_line(LogLevel::error, "query failed: " + version);
-            res = refuse(503, leaderboard_unavailable, &note);
-        } else if (const std::shared_ptr<const std::string> kept =
-                       answer_cache_find(service.answers.get(), key, version)) {
-            res = answer(200, *kept);
-        } else {
+        const std::shared_ptr<const std::string> kept =
+            ok ? answer_cache_find(service.answers.get(), key, version) : nullptr;
+        if (!kept) {
             reply(std::nullopt);
             return;
         }
+        HttpAnswer res = answer(200, *kept);
         if (log_enabled(LogLevel::info))
-            log_request(service, *req, *res, elapsed_ms(start), note);
+            log_request(service, *req, res, elapsed_ms(start), "from cache");
         reply(std::move(res));
     });
 }

@@ -361,10 +361,7 @@ void web_answer_quick(Store *store, const Limits &limits, const WebRequest &requ
     const bool waiting =
         store_version_later(store, [kept, kind = planned.kind, key = planned.key,
                                     tags = request.if_none_match, done](bool ok, const std::string &version) {
-            // A database that did not answer the version read, its most
-            // trivial round trip, would keep a worker waiting through the
-            // time-out twice more, for the version and the rows.
-            done(ok ? kept_answer(kept, kind, key, version, tags) : unavailable(kind, version));
+            done(ok ? kept_answer(kept, kind, key, version, tags) : std::nullopt);
         });
     if (!waiting)
         done(std::nullopt);

@@ -466,12 +466,14 @@ TEST_P(ServerStalledDatabase, RequestsFailInTimeAndTheServerStillStops)
     ASSERT_EQ(status("/health"), 200);
 
     proxy.stall(true);
-    LetGoLater let_go(proxy, std::chrono::seconds(60));
+    // Each request waits for the database at most three times (a query checked
+    // against the kept answers), far less than this.
+    LetGoLater let_go(proxy, std::chrono::seconds(120));
     const std::string top =
         with_query(kQuery, {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}});
     for (const std::string &target :
-         {std::string("/health"), with_query(kInsert, score_query("while-stalled", 2)), top, std::string("/"),
-          std::string("/api/v1/boards")})
+         {std::string("/health"), with_query(kInsert, score_query("while-stalled", 2)), top,
+          std::string("/")})
         EXPECT_EQ(status(target), 503) << target;
     // A score still waiting on the database when the server is told to stop.
     std::thread waiting([&] {

@@ -990,6 +990,31 @@ TEST_P(ServerPostgresTest, EachStatementOfACallHasTheWholeTimeOut)
     release.join();
 }
 
+// The version that the kept answers are checked against is read on a
+// connection of its own. When that one cannot be opened (here the role may
+// hold one connection only), queries and pages still go to the database on
+// the connection that serves them, uncached, rather than fail.
+TEST_P(ServerPostgresTest, QueriesAreAnsweredWhenTheVersionCannotBeRead)
+{
+    const std::string role = "vantle_one_connection_" + std::to_string(getpid());
+    ASSERT_TRUE(db_.execute("CREATE ROLE " + role + " LOGIN CONNECTION LIMIT 1"));
+    ASSERT_TRUE(db_.execute("GRANT ALL ON SCHEMA " + db_.schema() + " TO " + role));
+    std::string uri = db_.database();
+    uri.replace(uri.find("postgres@"), std::string("postgres@").size(), role + "@");
+    {
+        InProcessServer limited(uri, unlimited());
+        ASSERT_TRUE(limited.ok()) << limited.error();
+        ASSERT_EQ(limited.get(with_query(kInsert, score_query("only", "7")))->status, 200);
+        for (const std::string &target :
+             {with_query(kQuery, board()), std::string("/"), std::string("/api/v1/boards")}) {
+            httplib::Result result = limited.get(target);
+            ASSERT_TRUE(result) << target;
+            EXPECT_EQ(result->status, 200) << target << ": " << result->body;
+        }
+    }
+    EXPECT_TRUE(db_.execute("DROP OWNED BY " + role + "; DROP ROLE " + role));
+}
+
 // Only a database file can be taken away from under the server.
 class ServerSqliteTest : public ServerTest {};
 

@@ -78,7 +78,8 @@ public:
     bool open(const std::string &backend, std::string *skip);
     const std::string &database() const { return database_; } // for open_store / --database
     bool is_postgres() const { return !schema_.empty(); }
-    std::vector<StoredRow> rows() const; // every row, in submission order
+    const std::string &schema() const { return schema_; } // PostgreSQL: the test's own schema
+    std::vector<StoredRow> rows() const;                  // every row, in submission order
     // Stores a row the way another program would, past the server under
     // test; false when it could not.
     bool add_row(const StoredRow &row) const;
