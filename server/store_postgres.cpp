@@ -207,10 +207,10 @@ public:
                                           std::to_string(std::chrono::milliseconds(timeout_).count()));
             }))
             return false;
-        for (const auto &[name, definition] : kStatements) {
+        for (const Statement &statement : kStatements) {
             if (!attempt(error, [&] {
-                    connection_->prepare(name, definition);
-                    connection_->prepare_now(name);
+                    connection_->prepare(statement.name, statement.definition);
+                    connection_->prepare_now(statement.name);
                 }))
                 return false;
         }
