@@ -10,7 +10,7 @@
 // libpqxx reports every failure by exception; they are all caught here and
 // turned into false with a reason.
 //
-// Time limits: a call waits for the database at most the store's time-out.
+// Time limits: each statement waits for the database at most the store's time-out.
 // PostgreSQL stops a statement that runs longer itself (statement_timeout),
 // which leaves the connection usable; a database that does not answer at all
 // (frozen, or behind a network gone quiet) has the connection cut by the

@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "server/deadline_watch.h"
+#include "tests/support/act_later.h"
 
 using leaderboard::DeadlineWatch;
 using namespace std::chrono_literals;
@@ -32,33 +31,12 @@ struct SocketPair {
     int ends[2] = {-1, -1};
 };
 
-// Writes one byte to `fd` after `after`, unless ended first: a read the
+// Writes one byte to `fd` after a while, unless ended first: a read the
 // watch fails to cut then returns that byte instead of hanging the test.
-class ByteLater {
-public:
-    ByteLater(int fd, std::chrono::seconds after)
-        : thread_([this, fd, after] {
-              std::unique_lock lock(mutex_);
-              if (!ended_.wait_for(lock, after, [&] { return done_; }))
-                  (void)!write(fd, "x", 1);
-          })
-    {}
-    ~ByteLater()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-            ended_.notify_all();
-        }
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    std::thread thread_;
-};
+r7f_test::ActLater byte_later(int fd)
+{
+    return r7f_test::ActLater(30s, [fd] { (void)!write(fd, "x", 1); });
+}
 
 // Blocks on a read from the socket; what it returned.
 ssize_t blocking_read(int fd)
@@ -72,7 +50,7 @@ TEST(DeadlineWatchTest, AReadPastItsTimeIsCutAndOneInTimeIsLeftAlone)
     DeadlineWatch watch;
     {
         SocketPair pair;
-        ByteLater rescue(pair.far(), 30s);
+        const auto rescue = byte_later(pair.far());
         DeadlineWatch::Call call(watch, pair.near(), 50ms);
         EXPECT_EQ(blocking_read(pair.near()), 0) << "the read was not cut: it got the rescuing byte";
         EXPECT_TRUE(call.end());
@@ -123,7 +101,7 @@ TEST(DeadlineWatchTest, ACallDueSoonerThanThoseWatchedIsCutFirst)
     DeadlineWatch::Call slow(watch, slow_pair.near(), 120s);
     std::this_thread::sleep_for(20ms); // the watch is asleep, waiting for the slow call
     {
-        ByteLater rescue(quick_pair.far(), 30s);
+        const auto rescue = byte_later(quick_pair.far());
         DeadlineWatch::Call quick(watch, quick_pair.near(), 50ms);
         EXPECT_EQ(blocking_read(quick_pair.near()), 0) << "cut only when its rescuer wrote";
         EXPECT_TRUE(quick.end());
@@ -144,7 +122,7 @@ TEST(DeadlineWatchTest, ManyCallsAtOnceAreEachCutOrLeftAlone)
         threads.emplace_back([&, i] {
             SocketPair pair;
             const bool answered = i % 2 == 0;
-            ByteLater rescue(pair.far(), 30s);
+            const auto rescue = byte_later(pair.far());
             DeadlineWatch::Call call(watch, pair.near(), answered ? 60s : 20ms);
             if (answered)
                 (void)!write(pair.far(), "a", 1);

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/act_later.h"
 #include "tests/support/server_support.h"
 #include "tests/support/stalling_proxy.h"
 
@@ -403,42 +403,6 @@ INSTANTIATE_TEST_SUITE_P(Backends, ServerCache, ::testing::Values("sqlite", "pos
 // Only PostgreSQL is reached over a socket that can go quiet.
 class ServerStalledDatabase : public BackendProcess {};
 
-// Lets a stalled database go after a while, should the test still wait on
-// it by then: whatever hangs then fails the test instead of hanging it.
-class LetGoLater {
-public:
-    LetGoLater(StallingProxy &proxy, std::chrono::seconds after)
-        : thread_([this, &proxy, after] {
-              std::unique_lock lock(mutex_);
-              if (!ended_.wait_for(lock, after, [&] { return done_; })) {
-                  fired_ = true;
-                  proxy.stall(false);
-              }
-          })
-    {}
-    ~LetGoLater()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-            ended_.notify_all();
-        }
-        thread_.join();
-    }
-    bool fired()
-    {
-        std::lock_guard lock(mutex_);
-        return fired_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    bool fired_ = false;
-    std::thread thread_;
-};
-
 // A database that stops answering, frozen or behind a network gone quiet,
 // used to hang every request that needed it, the health check, and the
 // server's shutdown, for as long as it stayed quiet. Now each such request
@@ -468,7 +432,7 @@ TEST_P(ServerStalledDatabase, RequestsFailInTimeAndTheServerStillStops)
     proxy.stall(true);
     // Each request waits for the database at most three times (a query checked
     // against the kept answers), far less than this.
-    LetGoLater let_go(proxy, std::chrono::seconds(120));
+    r7f_test::ActLater let_go(std::chrono::seconds(120), [&] { proxy.stall(false); });
     const std::string top =
         with_query(kQuery, {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}});
     for (const std::string &target :
@@ -485,7 +449,7 @@ TEST_P(ServerStalledDatabase, RequestsFailInTimeAndTheServerStillStops)
     server.signal(SIGTERM);
     EXPECT_EQ(server.wait_exit(), 0) << server.log();
     waiting.join();
-    EXPECT_FALSE(let_go.fired()) << "the server waited for the database until it was let go\n"
+    EXPECT_FALSE(let_go.acted()) << "the server waited for the database until it was let go\n"
                                  << server.log();
     EXPECT_NE(server.log().find("no answer from the database within 2 seconds"), std::string::npos)
         << server.log();
