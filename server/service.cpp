@@ -74,6 +74,14 @@ std::string client_counted_as(const Service &service, const HttpRequest &req)
     return client_group(client_address(service, req));
 }
 
+// A query whose version read the database left unanswered: asking it for
+// the rows now would keep the client waiting as long again.
+HttpAnswer unanswered(const VersionRead &version, std::string *note)
+{
+    log_line(LogLevel::error, "query failed: " + version.text);
+    return refuse(503, leaderboard_unavailable, note);
+}
+
 std::optional<HttpAnswer> handle_query(Service &service, const HttpRequest &req, std::string *note, Pass pass)
 {
     QueryRequest request;
@@ -87,15 +95,15 @@ std::optional<HttpAnswer> handle_query(Service &service, const HttpRequest &req,
     // The version is read before the rows: rows committed in between only
     // make the kept answer stale sooner. Without a version the query simply
     // goes to the database.
-    std::string version;
-    std::string error;
-    const bool versioned = service.answers && store_version(service.store, &version, &error);
-    if (service.answers && !versioned)
-        log_line(LogLevel::debug, "no database version, query not cached: " + error);
-    const std::string key = versioned ? answer_cache_key(request) : std::string();
-    if (versioned) {
+    const VersionRead version = service.answers ? store_version(service.store) : VersionRead{};
+    if (service.answers && !version.ok)
+        log_line(LogLevel::debug, "no database version, query not cached: " + version.text);
+    if (version.unanswered)
+        return unanswered(version, note);
+    const std::string key = version.ok ? answer_cache_key(request) : std::string();
+    if (version.ok) {
         if (const std::shared_ptr<const std::string> kept =
-                answer_cache_find(service.answers.get(), key, version)) {
+                answer_cache_find(service.answers.get(), key, version.text)) {
             *note = "from cache";
             return answer(200, *kept);
         }
@@ -103,13 +111,14 @@ std::optional<HttpAnswer> handle_query(Service &service, const HttpRequest &req,
     if (pass == Pass::quick)
         return std::nullopt; // the database is asked on a worker
     std::vector<Row> rows;
+    std::string error;
     if (!store_query(service.store, request, &rows, &error)) {
         log_line(LogLevel::error, "query failed: " + error);
         return refuse(503, leaderboard_unavailable, note);
     }
     HttpAnswer res = answer(200, format_table(rows));
-    if (versioned)
-        answer_cache_keep(service.answers.get(), key, version, res.body);
+    if (version.ok)
+        answer_cache_keep(service.answers.get(), key, version.text, res.body);
     return res;
 }
 
@@ -281,17 +290,19 @@ bool look_up_later(Service &service, const std::shared_ptr<const HttpRequest> &r
     if (!parse_query_request(req->arguments, service.config.limits, &request, &reason))
         return false; // refused in the quick pass
     const auto start = std::chrono::steady_clock::now();
-    return store_version_later(service.store, [&service, req, reply, start, key = answer_cache_key(request)](
-                                                  bool ok, const std::string &version) {
-        const std::shared_ptr<const std::string> kept =
-            ok ? answer_cache_find(service.answers.get(), key, version) : nullptr;
-        if (!kept) {
-            reply(std::nullopt);
-            return;
+    return store_version_later(service.store, [&service, req, reply, start,
+                                               key = answer_cache_key(request)](const VersionRead &version) {
+        std::string note;
+        std::optional<HttpAnswer> res;
+        if (version.unanswered) {
+            res = unanswered(version, &note);
+        } else if (const std::shared_ptr<const std::string> kept =
+                       version.ok ? answer_cache_find(service.answers.get(), key, version.text) : nullptr) {
+            res = answer(200, *kept);
+            note = "from cache";
         }
-        HttpAnswer res = answer(200, *kept);
-        if (log_enabled(LogLevel::info))
-            log_request(service, *req, res, elapsed_ms(start), "from cache");
+        if (res && log_enabled(LogLevel::info))
+            log_request(service, *req, *res, elapsed_ms(start), note);
         reply(std::move(res));
     });
 }

@@ -53,8 +53,7 @@ struct Store {
     std::uint64_t version_reads_started = 0;
     std::uint64_t version_reads_finished = 0;
     bool version_reading = false;
-    bool version_ok = false;
-    std::string version_text; // of the last read, or why it failed
+    VersionRead version_last; // the outcome of the last read
     // Callers of store_version_later, served by the version thread (started
     // on first use) in the same turns as store_version's callers.
     std::vector<VersionDone> version_waiters;
@@ -268,6 +267,23 @@ bool read_version(Store &store, std::string *version, std::string *error)
     return false;
 }
 
+// A read, told whether it failed for want of an answer: whatever the
+// database was asked (to open a connection, or the version), it had the
+// whole time-out and did not answer within it.
+VersionRead timed_read(Store &store)
+{
+    VersionRead read;
+    const auto start = std::chrono::steady_clock::now();
+    std::string failure;
+    read.ok = read_version(store, &read.text, &failure);
+    if (!read.ok) {
+        read.text = std::move(failure);
+        read.unanswered = store.postgres && store.timeout.count() > 0 &&
+                          std::chrono::steady_clock::now() - start >= store.timeout;
+    }
+    return read;
+}
+
 // Takes the next turn at the version connection (as store_version does),
 // reads, and publishes the outcome. Called with the lock held; the read
 // itself runs without it. The waiters moved out are those that asked before
@@ -279,14 +295,11 @@ void take_version_turn(Store &store, std::unique_lock<std::mutex> &lock, std::ve
     if (waiters != nullptr)
         waiters->swap(store.version_waiters);
     lock.unlock();
-    std::string text;
-    std::string failure;
-    const bool ok = read_version(store, &text, &failure);
+    VersionRead read = timed_read(store);
     lock.lock();
     store.version_reading = false;
     store.version_reads_finished = number;
-    store.version_ok = ok;
-    store.version_text = ok ? std::move(text) : std::move(failure);
+    store.version_last = std::move(read);
     store.version_read.notify_all();
 }
 
@@ -305,19 +318,32 @@ void serve_version_waiters(Store &store)
         if (store.version_closing)
             break;
         take_version_turn(store, lock, &waiters);
-        const bool ok = store.version_ok;
-        const std::string text = store.version_text;
+        const VersionRead read = store.version_last;
+        // Those who asked during a read left unanswered are told of it
+        // too, as store_version's callers are, rather than waiting through
+        // a whole time-out more.
+        if (read.unanswered) {
+            try {
+                waiters.reserve(waiters.size() + store.version_waiters.size());
+                for (VersionDone &done : store.version_waiters)
+                    waiters.push_back(std::move(done));
+                store.version_waiters.clear();
+            } catch (const std::exception &) {
+                // No memory: they keep their place for the next read.
+            }
+        }
         lock.unlock();
         for (VersionDone &done : waiters)
-            tell(done, ok, text);
+            tell(done, read);
         waiters.clear(); // before the lock: a waiter may hold up a server's shutdown
         lock.lock();
     }
     std::vector<VersionDone> left;
     left.swap(store.version_waiters);
     lock.unlock();
+    const VersionRead closing{false, "the store is closing", false};
     for (VersionDone &done : left)
-        tell(done, false, std::string("the store is closing"));
+        tell(done, closing);
 }
 
 // Starts the committers the store is still short of, all on the first
@@ -456,7 +482,7 @@ bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *ro
     return with_connection(*store, error, [&](Connection &c) { return c.query(request, rows, error); });
 }
 
-bool store_version(Store *store, std::string *version, std::string *error)
+VersionRead store_version(Store *store)
 {
     // SQLite's version is a pragma on a local file, a microsecond or two:
     // sharing reads would cost more than it saves, and the callers include
@@ -465,26 +491,26 @@ bool store_version(Store *store, std::string *version, std::string *error)
     // on more than that one step (unless the connection broke).
     if (!store->postgres) {
         std::lock_guard lock(store->version_mutex);
-        return read_version(*store, version, error);
+        return timed_read(*store);
     }
     // Many callers at once share one read, but each only takes a read that
     // began after it called: a commit acknowledged before the call is then
-    // always in the version it gets.
+    // always in the version it gets. A read already under way that goes
+    // unanswered ends the wait as well: the database has just had the whole
+    // time-out, and the caller has waited through it.
     std::unique_lock lock(store->version_mutex);
+    const std::uint64_t finished_before = store->version_reads_finished;
     const std::uint64_t wanted = store->version_reads_started + 1;
     while (store->version_reads_finished < wanted) {
+        if (store->version_reads_finished > finished_before && store->version_last.unanswered)
+            break;
         if (store->version_reading) {
             store->version_read.wait(lock);
             continue;
         }
         take_version_turn(*store, lock, nullptr);
     }
-    if (!store->version_ok) {
-        *error = store->version_text;
-        return false;
-    }
-    *version = store->version_text;
-    return true;
+    return store->version_last;
 }
 
 bool store_version_is_quick(const Store *store)

@@ -83,21 +83,32 @@ using InsertDone = std::function<void(bool ok, const std::string &error)>;
 void store_insert_later(Store *store, InsertRequest request, InsertDone done);
 bool store_query(Store *store, const QueryRequest &request, std::vector<Row> *rows,
                  std::string *error); // ranked rows: best first, ties by submission order
-// A text that changes whenever anything is committed to the database, by this
-// process or another: if two calls give equal texts, nothing was committed
-// between them. A call reads it afresh (after every commit acknowledged
-// before the call). On PostgreSQL callers at the same moment share one read,
-// a round trip; on SQLite each call is a quick local read under a lock.
-bool store_version(Store *store, std::string *version, std::string *error);
+// A text that changes whenever anything is committed to the database, by
+// this process or another: if two reads give equal texts, nothing was
+// committed between them.
+struct VersionRead {
+    bool ok = false;
+    std::string text; // the version; when !ok, why there is none
+    // The read failed only once the store's time-out had passed without an
+    // answer (PostgreSQL): asking the database anything more now would most
+    // likely keep the caller waiting as long again.
+    bool unanswered = false;
+};
+// Reads the version afresh (after every commit acknowledged before the
+// call). On PostgreSQL callers at the same moment share one read, a round
+// trip, and a caller that waited through a read left unanswered gets that
+// read's failure rather than waiting through another; on SQLite each call is
+// a quick local read under a lock.
+VersionRead store_version(Store *store);
 // True when store_version never waits on the network or on another caller's
 // read (SQLite): it may then be called where blocking is not allowed.
 bool store_version_is_quick(const Store *store);
 // Where store_version is not quick (PostgreSQL): asks for the version without
-// waiting and returns at once; done(ok, version or error) is called once, on
-// the store's own version thread, with a read that began after this call, and
-// shared by every caller waiting then. done must neither block long nor
-// throw. False (done never called) when the store reads quickly instead.
-using VersionDone = std::function<void(bool ok, const std::string &version)>;
+// waiting and returns at once; done is called once, on the store's own
+// version thread, with a read that began after this call, and shared by
+// every caller waiting then. done must neither block long nor throw. False
+// (done never called) when the store reads quickly instead.
+using VersionDone = std::function<void(const VersionRead &read)>;
 bool store_version_later(Store *store, VersionDone done);
 
 // The web pages and the API

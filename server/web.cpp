@@ -296,16 +296,21 @@ Plan plan(Store *store, const Limits &limits, const WebRequest &request)
     return answered(refuse(kind, 404, "not found"));
 }
 
-// The answer kept under key for this version of the database, as it is sent.
+// The answer kept under key for this version of the database, as it is
+// sent; none when the version could not be read. A version read the database
+// left unanswered refuses the request at once: making the answer would wait
+// as long again.
 std::optional<WebAnswer> kept_answer(AnswerCache *kept, Kind kind, const std::string &key,
-                                     const std::string &version, const std::string &if_none_match)
+                                     const VersionRead &version, const std::string &if_none_match)
 {
-    const std::shared_ptr<const std::string> body = answer_cache_find(kept, key, version);
+    if (!version.ok)
+        return version.unanswered ? std::optional(unavailable(kind, version.text)) : std::nullopt;
+    const std::shared_ptr<const std::string> body = answer_cache_find(kept, key, version.text);
     if (!body)
         return std::nullopt;
     WebAnswer answer = kind == Kind::api ? data(200, *body) : page(200, *body);
     answer.note = "from cache";
-    return tagged(std::move(answer), version, if_none_match);
+    return tagged(std::move(answer), version.text, if_none_match);
 }
 
 } // namespace
@@ -325,21 +330,19 @@ WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &reque
     Plan planned = plan(store, limits, request);
     if (planned.made)
         return std::move(*planned.made);
-    std::string version;
-    std::string error;
-    const bool versioned = kept != nullptr && store_version(store, &version, &error);
-    if (kept != nullptr && !versioned)
-        log_line(LogLevel::debug, "no database version, page not cached: " + error);
-    if (versioned) {
+    const VersionRead version = kept != nullptr ? store_version(store) : VersionRead{};
+    if (kept != nullptr && !version.ok)
+        log_line(LogLevel::debug, "no database version, page not cached: " + version.text);
+    if (kept != nullptr) {
         if (std::optional<WebAnswer> answer =
                 kept_answer(kept, planned.kind, planned.key, version, request.if_none_match))
             return std::move(*answer);
     }
     WebAnswer answer = planned.make();
-    if (!versioned || answer.status != 200)
+    if (!version.ok || answer.status != 200)
         return answer;
-    answer_cache_keep(kept, planned.key, version, answer.body);
-    return tagged(std::move(answer), version, request.if_none_match);
+    answer_cache_keep(kept, planned.key, version.text, answer.body);
+    return tagged(std::move(answer), version.text, request.if_none_match);
 }
 
 void web_answer_quick(Store *store, const Limits &limits, const WebRequest &request, AnswerCache *kept,
@@ -351,18 +354,12 @@ void web_answer_quick(Store *store, const Limits &limits, const WebRequest &requ
         return;
     }
     if (store_version_is_quick(store)) {
-        std::string version;
-        std::string error;
-        done(store_version(store, &version, &error)
-                 ? kept_answer(kept, planned.kind, planned.key, version, request.if_none_match)
-                 : std::nullopt);
+        done(kept_answer(kept, planned.kind, planned.key, store_version(store), request.if_none_match));
         return;
     }
-    const bool waiting =
-        store_version_later(store, [kept, kind = planned.kind, key = planned.key,
-                                    tags = request.if_none_match, done](bool ok, const std::string &version) {
-            done(ok ? kept_answer(kept, kind, key, version, tags) : std::nullopt);
-        });
+    const bool waiting = store_version_later(
+        store, [kept, kind = planned.kind, key = planned.key, tags = request.if_none_match,
+                done](const VersionRead &version) { done(kept_answer(kept, kind, key, version, tags)); });
     if (!waiting)
         done(std::nullopt);
 }

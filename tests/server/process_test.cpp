@@ -430,15 +430,24 @@ TEST_P(ServerStalledDatabase, RequestsFailInTimeAndTheServerStillStops)
     ASSERT_EQ(status("/health"), 200);
 
     proxy.stall(true);
-    // Each request waits for the database at most three times (a query checked
-    // against the kept answers), far less than this.
+    // Each request waits for the database once, far less than this.
     r7f_test::ActLater let_go(std::chrono::seconds(120), [&] { proxy.stall(false); });
     const std::string top =
         with_query(kQuery, {{"game", "vantle"}, {"version", "1.2"}, {"mode", "normal"}, {"option", "0"}});
+    std::vector<std::chrono::steady_clock::duration> waited;
     for (const std::string &target :
          {std::string("/health"), with_query(kInsert, score_query("while-stalled", 2)), top,
-          std::string("/")})
+          std::string("/")}) {
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(status(target), 503) << target;
+        waited.push_back(std::chrono::steady_clock::now() - start);
+    }
+    // A query or page first reads the database's version, to look for a kept
+    // answer: once that read has gone unanswered, the request is refused,
+    // not sent on to ask the database twice more. The health check, one
+    // statement, is the measure of one wait.
+    EXPECT_LT(waited[2], 2 * waited[0]) << "the query waited for the database more than once";
+    EXPECT_LT(waited[3], 2 * waited[0]) << "the page waited for the database more than once";
     // A score still waiting on the database when the server is told to stop.
     std::thread waiting([&] {
         httplib::Client late("127.0.0.1", port);

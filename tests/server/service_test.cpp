@@ -23,6 +23,7 @@
 #include "server/log.h"
 #include "server/protocol.h"
 #include "server/store.h"
+#include "tests/support/act_later.h"
 #include "tests/support/server_support.h"
 #include "tests/support/stalling_proxy.h"
 #include "vantle_version.h"
@@ -585,16 +586,17 @@ TEST_P(ServerTest, TheVersionChangesWithEveryCommitAndLaterReadsAnswerOnce)
     std::condition_variable answered;
     std::vector<std::string> later; // "ok:<version>" or "failed:<why>", in order of answer
     const auto ask_later = [&] {
-        return leaderboard::store_version_later(store, [&](bool ok, const std::string &version) {
+        return leaderboard::store_version_later(store, [&](const leaderboard::VersionRead &read) {
             std::lock_guard lock(mutex);
-            later.push_back((ok ? "ok:" : "failed:") + version);
+            later.push_back((read.ok ? "ok:" : "failed:") + read.text);
             answered.notify_all();
         });
     };
     // The version as both ways read it now; the later read is waited for.
     const auto read_both = [&] {
-        std::string now;
-        EXPECT_TRUE(leaderboard::store_version(store, &now, &error)) << error;
+        const leaderboard::VersionRead read = leaderboard::store_version(store);
+        EXPECT_TRUE(read.ok) << read.text;
+        const std::string now = read.text;
         if (leaderboard::store_version_is_quick(store)) {
             EXPECT_FALSE(ask_later()); // reading now never waits: nothing to read later
             return now;
@@ -726,11 +728,11 @@ TEST_P(ServerTest, AThrowingCallbackLosesOnlyItsOwnAnswer)
     EXPECT_TRUE(leaderboard::store_insert(store, score, &error)) << error;
     if (!leaderboard::store_version_is_quick(store)) {
         ASSERT_TRUE(leaderboard::store_version_later(
-            store, [](bool, const std::string &) { throw std::runtime_error("caller's fault"); }));
+            store, [](const leaderboard::VersionRead &) { throw std::runtime_error("caller's fault"); }));
         std::mutex mutex;
         std::condition_variable answered;
         bool told = false;
-        ASSERT_TRUE(leaderboard::store_version_later(store, [&](bool, const std::string &) {
+        ASSERT_TRUE(leaderboard::store_version_later(store, [&](const leaderboard::VersionRead &) {
             std::lock_guard lock(mutex);
             told = true;
             answered.notify_all();
@@ -772,6 +774,32 @@ StoreHandle open_impatient_store(const std::string &database, int connections, s
 {
     return StoreHandle(leaderboard::open_store(database, connections, error, std::chrono::seconds(1)),
                        leaderboard::close_store);
+}
+
+// The test's database behind a proxy that can stall it, and an impatient
+// store that reaches the database only through the proxy. Null when
+// PostgreSQL is not reached through a unix socket here.
+struct StallableStore {
+    TempDir dir;
+    std::unique_ptr<StallingProxy> proxy;
+    StoreHandle store{nullptr, leaderboard::close_store};
+    std::string error;
+};
+
+std::unique_ptr<StallableStore> stallable_store(TestDatabase &db, int connections)
+{
+    const std::string socket = db.postgres_socket();
+    if (socket.empty())
+        return nullptr;
+    auto stallable = std::make_unique<StallableStore>();
+    stallable->proxy =
+        std::make_unique<StallingProxy>(socket, stallable->dir.path() + socket.substr(socket.rfind('/')));
+    if (stallable->proxy->ok())
+        stallable->store =
+            open_impatient_store(db.database_in(stallable->dir.path()), connections, &stallable->error);
+    else
+        stallable->error = "the proxy cannot listen";
+    return stallable;
 }
 
 leaderboard::InsertRequest a_score(const std::string &name, std::uint64_t points)
@@ -835,17 +863,15 @@ std::vector<CallOutcome> call_all(const std::vector<StoreCall> &calls, std::chro
 // database answers again, so does the store, on new connections.
 TEST_P(ServerPostgresTest, ADatabaseThatStopsAnsweringFailsEachCallInTime)
 {
-    const std::string socket = db_.postgres_socket();
-    if (socket.empty())
-        GTEST_SKIP() << "PostgreSQL is not reached through a unix socket here";
-    TempDir dir;
-    StallingProxy proxy(socket, dir.path() + socket.substr(socket.rfind('/')));
-    ASSERT_TRUE(proxy.ok());
-    std::string error;
     // A connection for each call below, so that none waits for another's.
     constexpr int kConnections = 8;
-    const StoreHandle store = open_impatient_store(db_.database_in(dir.path()), kConnections, &error);
-    ASSERT_TRUE(store) << error;
+    const std::unique_ptr<StallableStore> stallable = stallable_store(db_, kConnections);
+    if (!stallable)
+        GTEST_SKIP() << "PostgreSQL is not reached through a unix socket here";
+    ASSERT_TRUE(stallable->store) << stallable->error;
+    StallingProxy &proxy = *stallable->proxy;
+    const StoreHandle &store = stallable->store;
+    std::string error;
     const leaderboard::InsertRequest score = a_score("before", 1);
     ASSERT_TRUE(leaderboard::store_insert(store.get(), score, &error)) << error;
     leaderboard::QueryRequest top;
@@ -853,10 +879,14 @@ TEST_P(ServerPostgresTest, ADatabaseThatStopsAnsweringFailsEachCallInTime)
     top.limit = 10;
     std::vector<leaderboard::Row> rows;
     ASSERT_TRUE(leaderboard::store_query(store.get(), top, &rows, &error)) << error;
-    std::string version;
-    ASSERT_TRUE(leaderboard::store_version(store.get(), &version, &error)) << error;
+    const leaderboard::VersionRead version = leaderboard::store_version(store.get());
+    ASSERT_TRUE(version.ok) << version.text;
 
     // Some calls find a connection opened before, the others open one now.
+    // A version read says that it failed for want of an answer, so that a
+    // query waiting on it is refused at once instead of asking again.
+    std::atomic<bool> version_unanswered{false};
+    std::atomic<bool> later_unanswered{false};
     leaderboard::Store *const s = store.get();
     const std::vector<StoreCall> calls = {
         {"insert", [&](std::string *e) { return leaderboard::store_insert(s, a_score("during", 3), e); }},
@@ -884,19 +914,21 @@ TEST_P(ServerPostgresTest, ADatabaseThatStopsAnsweringFailsEachCallInTime)
          }},
         {"version",
          [&](std::string *e) {
-             std::string now;
-             return leaderboard::store_version(s, &now, e);
+             const leaderboard::VersionRead now = leaderboard::store_version(s);
+             *e = now.ok ? "" : now.text;
+             version_unanswered = now.unanswered;
+             return now.ok;
          }},
         {"version later",
          [&](std::string *e) {
-             std::promise<std::pair<bool, std::string>> read;
-             if (!leaderboard::store_version_later(s, [&](bool ok, const std::string &text) {
-                     read.set_value({ok, text});
-                 }))
+             std::promise<leaderboard::VersionRead> read;
+             if (!leaderboard::store_version_later(
+                     s, [&](const leaderboard::VersionRead &outcome) { read.set_value(outcome); }))
                  return true; // never read later: counts as a wrong answer below
-             const auto [ok, text] = read.get_future().get();
-             *e = ok ? "" : text;
-             return ok;
+             const leaderboard::VersionRead later = read.get_future().get();
+             *e = later.ok ? "" : later.text;
+             later_unanswered = later.unanswered;
+             return later.ok;
          }},
         {"ping", [&](std::string *e) { return leaderboard::store_ping(s, e); }},
     };
@@ -909,6 +941,8 @@ TEST_P(ServerPostgresTest, ADatabaseThatStopsAnsweringFailsEachCallInTime)
         EXPECT_FALSE(outcomes[i].ok) << calls[i].name;
         EXPECT_FALSE(outcomes[i].error.empty()) << calls[i].name;
     }
+    EXPECT_TRUE(version_unanswered);
+    EXPECT_TRUE(later_unanswered);
 
     // The database answers again: the store works as before.
     EXPECT_TRUE(leaderboard::store_insert(store.get(), a_score("after", 2), &error)) << error;
@@ -921,6 +955,45 @@ TEST_P(ServerPostgresTest, ADatabaseThatStopsAnsweringFailsEachCallInTime)
     std::erase(names, "during");
     EXPECT_EQ(names, (std::vector<std::string>{"after", "before"}));
     EXPECT_TRUE(leaderboard::store_ping(store.get(), &error)) << error;
+}
+
+// The version is read once for everyone asking at the time, and a caller
+// only takes a read that began after it asked, so that it sees every commit
+// acknowledged before. But a read the database left unanswered is the
+// answer for those who asked while it ran as well: they have waited through
+// it, and a read of their own would wait a whole time-out more (the same
+// reason again, here from opening a new connection).
+TEST_P(ServerPostgresTest, WhoAsksDuringAnUnansweredVersionReadIsToldOfIt)
+{
+    const std::unique_ptr<StallableStore> stallable = stallable_store(db_, 2);
+    if (!stallable)
+        GTEST_SKIP() << "PostgreSQL is not reached through a unix socket here";
+    ASSERT_TRUE(stallable->store) << stallable->error;
+    StallingProxy &proxy = *stallable->proxy;
+    const StoreHandle &store = stallable->store;
+    ASSERT_TRUE(leaderboard::store_version(store.get()).ok);
+
+    proxy.stall(true);
+    r7f_test::ActLater let_go(std::chrono::seconds(60), [&] { proxy.stall(false); });
+    std::promise<leaderboard::VersionRead> first;
+    ASSERT_TRUE(leaderboard::store_version_later(
+        store.get(), [&](const leaderboard::VersionRead &read) { first.set_value(read); }));
+    // Well within the first read's time-out and cut.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::promise<leaderboard::VersionRead> second;
+    ASSERT_TRUE(leaderboard::store_version_later(
+        store.get(), [&](const leaderboard::VersionRead &read) { second.set_value(read); }));
+    const leaderboard::VersionRead now = leaderboard::store_version(store.get());
+    const leaderboard::VersionRead earlier = first.get_future().get();
+    const leaderboard::VersionRead later = second.get_future().get();
+    EXPECT_FALSE(earlier.ok);
+    EXPECT_TRUE(earlier.unanswered) << earlier.text;
+    for (const leaderboard::VersionRead &read : {later, now}) {
+        EXPECT_FALSE(read.ok);
+        EXPECT_TRUE(read.unanswered) << read.text;
+        EXPECT_EQ(read.text, earlier.text);
+    }
+    EXPECT_FALSE(let_go.acted());
 }
 
 // A database that answers, but cannot finish a statement in time (here an
