@@ -16,6 +16,7 @@ constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_TAB = 9;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_DELETE = 127;
+constexpr int LAST_ASCII = 127;
 
 // Clock values at which the warning sound plays.
 constexpr int CLOCK_WARNINGS[] = {300, 240, 180, 120, 60};
@@ -107,7 +108,10 @@ void entry_tick()
     if (quib_leave_prompt) {
         return;
     }
-    player.key = (char)r7f_read_key(R7F_READ_KEY_UPPER);
+    // A character beyond ASCII (a letter of another alphabet) is no key of
+    // this game: cut to its low byte it would pass for Enter, Tab or a letter.
+    const int typed = r7f_read_key(R7F_READ_KEY_UPPER);
+    player.key = typed > 0 && typed <= LAST_ASCII ? (char)typed : 0;
     type_key(player, (unsigned char)player.key);
 }
 

@@ -131,6 +131,8 @@ const TypingCase TYPING_CASES[] = {
     {"backspace and delete remove letters", {'A', 'B', 'C', 8, 127}, "A", 5},
     {"lower case arrives as upper case", {'w', 'a'}, "WA", 2},
     {"other characters ignored", {'1', ' ', '!', 200}, "", 0},
+    // Their low bytes are Enter, Tab and 'A': none may submit, use a hint or type.
+    {"characters beyond ASCII ignored", {0x10D /* č */, 0x109 /* ĉ */, 0x141 /* Ł */}, "", 0},
 };
 
 TEST_P(TypingTest, TypingEdgeCases)
