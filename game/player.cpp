@@ -16,6 +16,33 @@ bool is_printable(int character)
     return character >= 32 && character <= 126;
 }
 
+// Names are UTF-8 (the server refuses any other), and a name from the
+// settings file may hold characters of several bytes: a cut or a backspace
+// never leaves part of one behind.
+constexpr int MAX_CONTINUATION_BYTES = 3;
+
+bool is_continuation(char byte)
+{
+    return ((unsigned char)byte & 0xC0) == 0x80;
+}
+
+bool is_lead(char byte)
+{
+    return (unsigned char)byte >= 0xC0;
+}
+
+// Where the last character before `end` starts.
+size_t last_character_start(const char *name, size_t end)
+{
+    size_t start = end - 1;
+    int continuation = 0;
+    while (start > 0 && is_continuation(name[start]) && continuation < MAX_CONTINUATION_BYTES) {
+        start--;
+        continuation++;
+    }
+    return continuation > 0 && is_lead(name[start]) ? start : end - 1;
+}
+
 } // namespace
 
 void quib_reset_player(QUIB_PLAYER *player)
@@ -39,6 +66,10 @@ void quib_set_player_name(QUIB_PLAYER *player, const char *name)
         name = "";
     }
     size_t length = strnlen(name, MAX_NAME_LENGTH);
+    // Cut inside a character: the whole character goes.
+    if (length == MAX_NAME_LENGTH && is_continuation(name[length])) {
+        length = last_character_start(name, length + 1);
+    }
     std::memcpy(player->name, name, length);
     player->name[length] = 0;
 }
@@ -98,7 +129,7 @@ int quib_player_name_entry_key(int character)
     if (character == KEY_BACKSPACE || character == KEY_DELETE) {
         if (quib_text_buffer_pos > 0) {
             quib_play_sample(QUIB_SAMPLE_TYPE);
-            quib_text_buffer_pos--;
+            quib_text_buffer_pos = (int)last_character_start(name, (size_t)quib_text_buffer_pos);
             name[quib_text_buffer_pos] = 0;
             changed = true;
         }

@@ -104,6 +104,12 @@ TEST_F(PlayerTest, NameEntryKeys)
         {"delete on an empty name is silent", "", {127}, "", 0},
         {"typing appends with a sound each", "", {'A', 'n', ' ', '~'}, "An ~", 4},
         {"backspace removes the last character", "Ann", {8}, "An", 1},
+        // A name from the settings file may hold characters of several
+        // bytes; half of one would make the name invalid UTF-8, which the
+        // leaderboard refuses.
+        {"backspace removes a whole character", "Ros\xc3\xa9", {8}, "Ros", 1},
+        {"backspace removes a whole 4-byte character", "A\xf0\x9f\x98\x80", {8}, "A", 1},
+        {"a stray continuation byte goes alone", "Ro\xa9\xa9", {8}, "Ro\xa9", 1},
         {"other keys are ignored", "Ann", {1, 9, 27, 31, 128, 200, 0}, "Ann", 0},
         {"the 32nd character is ignored silently",
          "abcdefghijklmnopqrstuvwxyz01234",
@@ -210,11 +216,27 @@ TEST(PlayerNameTrim, DropsSpacesAtBothEndsOnly)
     quib_trim_player_name(nullptr);
 }
 
-TEST_F(PlayerTest, SetPlayerNameCutsLongNamesToThirtyOneCharacters)
+TEST_F(PlayerTest, SetPlayerNameCutsLongNamesToThirtyOneBytesOfWholeCharacters)
 {
-    std::string long_name(200, 'q');
-    quib_set_player_name(&quib_player[0], long_name.c_str());
-    EXPECT_EQ(std::strlen(name()), 31u);
+    struct Case {
+        std::string given;
+        std::string want;
+    };
+    const std::string thirty(30, 'q');
+    const Case cases[] = {
+        {std::string(200, 'q'), std::string(31, 'q')},
+        {thirty + "r", thirty + "r"},
+        // The 31st and 32nd bytes are one character: it goes whole.
+        {thirty + "\xc3\xa9", thirty},
+        {thirty.substr(1) + "\xe2\x82\xac" + "s", thirty.substr(1)},
+        {thirty.substr(2) + "\xe2\x82\xac" + "s", thirty.substr(2) + "\xe2\x82\xac"},
+        {thirty.substr(1) + "\xc3\xa9" + "x", thirty.substr(1) + "\xc3\xa9"},
+        {"Ros\xc3\xa9", "Ros\xc3\xa9"},
+    };
+    for (const Case &c : cases) {
+        quib_set_player_name(&quib_player[0], c.given.c_str());
+        EXPECT_EQ(std::string(name()), c.want) << c.given;
+    }
     quib_set_player_name(&quib_player[0], nullptr);
     EXPECT_STREQ(name(), "");
 }
