@@ -37,7 +37,12 @@ bool quib_load_score(const char *file_name)
     }
     unsigned char bytes[SCORE_BYTES];
     size_t got = std::fread(bytes, 1, sizeof(bytes), file);
+    // A name that opens but cannot be read (a directory) holds no score.
+    const bool unreadable = std::ferror(file) != 0;
     std::fclose(file);
+    if (unreadable) {
+        return false;
+    }
     // A truncated file gives -1, the value a failed 4-byte read has always
     // meant here, rather than a score assembled from stray bytes.
     if (got < sizeof(bytes)) {

@@ -1,6 +1,9 @@
 // The high score file: exactly 4 bytes, little-endian, written atomically.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,11 +65,17 @@ TEST_F(HighScoreTest, LoadReadsFourBytesLittleEndian)
     }
 }
 
-TEST_F(HighScoreTest, MissingFileLeavesTheScoreUnchanged)
+TEST_F(HighScoreTest, MissingOrUnreadableFileLeavesTheScoreUnchanged)
 {
     EXPECT_FALSE(quib_load_score(file_.c_str()));
     EXPECT_EQ(quib_high_score, 0);
     EXPECT_FALSE(quib_load_score(nullptr));
+    // A directory in the file's place opens, but reads as nothing at all:
+    // not the -1 of a file cut short.
+    ASSERT_EQ(mkdir(file_.c_str(), 0700), 0);
+    EXPECT_FALSE(quib_load_score(file_.c_str()));
+    EXPECT_EQ(quib_high_score, 0);
+    rmdir(file_.c_str());
 }
 
 TEST_F(HighScoreTest, SaveWritesExactlyFourBytesAndRoundTrips)
