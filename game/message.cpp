@@ -19,7 +19,9 @@ namespace {
 constexpr float BAND_PADDING_X = 10.0f;
 constexpr float BAND_PADDING_Y = 1.0f;
 constexpr float BAND_OPACITY = 0.7f;
-constexpr int FLASH_PHASE_TICKS = 6; // lit and dark phases of the lost-chance flash
+constexpr int FLASH_PHASE_TICKS = 6;   // lit and dark phases of the lost-chance flash
+constexpr float SCREEN_WIDTH = 640.0f; // the game's logical screen
+constexpr float SCREEN_MARGIN = 4.0f;  // kept clear between a band and the screen's edge
 
 } // namespace
 
@@ -128,6 +130,17 @@ void quib_format_waiting(char *out, int out_size, const char *text, int logic_co
                   QUIB_WAITING_DOTS - dots, "");
 }
 
+float quib_notice_center(float x, float text_width)
+{
+    const float half_band = text_width / 2 + BAND_PADDING_X;
+    const float lowest = SCREEN_MARGIN + half_band;
+    const float highest = SCREEN_WIDTH - SCREEN_MARGIN - half_band;
+    if (lowest > highest) {
+        return SCREEN_WIDTH / 2;
+    }
+    return x < lowest ? lowest : (x > highest ? highest : x);
+}
+
 void quib_draw_notice(float x, float y, const char *text, float opacity)
 {
     const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT20];
@@ -135,6 +148,7 @@ void quib_draw_notice(float x, float y, const char *text, float opacity)
         return;
     }
     const float half = static_cast<float>(al_get_text_width(font, text) / 2);
+    x = quib_notice_center(x, 2 * half);
     const float height = static_cast<float>(al_get_font_line_height(font));
     // The band is a primitive: held bitmap drawing must be flushed under it.
     al_hold_bitmap_drawing(false);

@@ -64,6 +64,9 @@ bool quib_chance_flash_on(int ticks_left); // the flash's lit phase for the tick
 void quib_format_waiting(char *out, int out_size, const char *text, int logic_counter);
 
 // Drawing: the line centred on x with its top at y, over a dark band that
-// keeps it readable on any background. Nothing is drawn when no line is up.
+// keeps it readable on any background; a line too wide to be centred there
+// moves in just far enough for its band to stay on the screen. Nothing is
+// drawn when no line is up.
 void quib_message_draw(float x, float y);
 void quib_draw_notice(float x, float y, const char *text, float opacity); // any line in the message style
+float quib_notice_center(float x, float text_width); // where a line asked at x is centred

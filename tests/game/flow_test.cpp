@@ -370,6 +370,32 @@ TEST(WaitingLine, DotsCycleWithTheTicksAndKeepTheLineWidth)
     }
 }
 
+// A line is centred where its screen asks, unless it would then run off the
+// game's 640-pixel screen: "Leaderboard could not be loaded" (408 pixels in
+// its font), asked for over the board at x = 439, lost its last letter.
+TEST(NoticePlace, ALineStaysWhereAskedUnlessItWouldLeaveTheScreen)
+{
+    struct Case {
+        float asked;
+        float width;
+        bool moved;
+    };
+    const Case cases[] = {
+        {439, 200, false}, {439, 408, true}, {320, 600, false},
+        {20, 100, true},   {600, 40, false}, {320, 900, false},
+    };
+    for (const Case &c : cases) {
+        const float centre = quib_notice_center(c.asked, c.width);
+        EXPECT_EQ(centre != c.asked, c.moved) << c.asked << " " << c.width;
+        if (c.width < 640) {
+            EXPECT_GE(centre - c.width / 2, 0) << c.asked << " " << c.width;
+            EXPECT_LE(centre + c.width / 2, 640) << c.asked << " " << c.width;
+        } else {
+            EXPECT_EQ(centre, 320) << "wider than the screen: centred on it";
+        }
+    }
+}
+
 TEST(ChanceFlash, BlinksFromLitForItsWholeTime)
 {
     EXPECT_TRUE(quib_chance_flash_on(QUIB_CHANCE_FLASH_TICKS));
