@@ -5,6 +5,7 @@
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_primitives.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -14,6 +15,7 @@
 #include "game/game.h"
 #include "game/menu.h"
 #include "r7f/r7f.h"
+#include "r7f/view.h"
 
 int quib_tutorial_step = 0;
 char quib_tutorial_message[QUIB_TUTORIAL_MESSAGE_LINES][QUIB_TUTORIAL_MESSAGE_LINE_SIZE] = {};
@@ -350,7 +352,10 @@ void quib_tutorial_proc_step_8(void)
 
 void quib_tutorial_render(void)
 {
-    const QUIB_BOARD_RENDER_OPTIONS options = {false, false, QUIB_STATE_TUTORIAL};
+    // The views are chosen afresh each frame, as on the game screen: the
+    // framework selects its own view when the window is resized, and the
+    // tutorial drawn through that one was cropped.
+    const QUIB_BOARD_RENDER_OPTIONS options = {true, false, QUIB_STATE_TUTORIAL};
     quib_board_render(&options);
     al_hold_bitmap_drawing(false);
     if (quib_state == QUIB_STATE_TUTORIAL && quib_tutorial_show_text) {
@@ -364,7 +369,19 @@ void quib_tutorial_render_message(void)
     const float t = static_cast<float>(quib_tutorial_rtly);
     const float r = static_cast<float>(quib_tutorial_rbrx);
     const float b = static_cast<float>(quib_tutorial_rbry);
-    al_draw_filled_rectangle(0, 0, screen_right, screen_bottom, al_map_rgba(0, 0, 0, screen_dim_alpha));
+    // The whole window dims, as far as the background reaches, also where
+    // the window is wider or taller than the game.
+    R7F_VIEW *game_view = r7f_get_current_view();
+    const R7F_VIEW *window = r7f_default_view;
+    if (window && game_view) {
+        r7f_select_view(r7f_default_view);
+        al_draw_filled_rectangle(
+            std::min(window->left, 0.0f), std::min(window->top, 0.0f), std::max(window->right, screen_right),
+            std::max(window->bottom, screen_bottom), al_map_rgba(0, 0, 0, screen_dim_alpha));
+        r7f_select_view(game_view);
+    } else {
+        al_draw_filled_rectangle(0, 0, screen_right, screen_bottom, al_map_rgba(0, 0, 0, screen_dim_alpha));
+    }
     al_draw_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, message_frame_alpha), 0);
     al_draw_filled_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, message_fill_alpha));
     const ALLEGRO_FONT *font = quib_font[QUIB_FONT_SPRINT10];

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/data.h"
 #include "game/dictionary.h"
@@ -25,6 +26,7 @@
 #include "game/menu_proc.h"
 #include "game/sound_loader.h"
 #include "game/startup.h"
+#include "game/tutorial.h"
 #include "r7f/atlas.h"
 #include "r7f/r7f.h"
 #include "tests/support/pixels.h"
@@ -143,6 +145,41 @@ TEST(StartupDisplay, StartsWithoutSettingsAndShutsDownWritingTheFiles)
         render_frame();
     }
     EXPECT_EQ(quib_state, QUIB_STATE_TITLE);
+
+    // A window resized during the tutorial: the framework then draws through
+    // its own view, and a tutorial drawn through that one was cropped. It is
+    // drawn as the game screen is, the top of the window alike in both.
+    ASSERT_EQ(r7f_set_gfx_mode(1000, 600, r7f_flags), R7F_GFX_OK);
+    quib_game_logo_y = 70;
+    quib_game_board_z = 0;
+    quib_tutorial_show_text = 0;
+    const auto top_of_window = [](int state) {
+        quib_state = state;
+        render_frame();
+        ALLEGRO_BITMAP *shown = al_get_backbuffer(r7f_display);
+        std::vector<Rgba> pixels;
+        for (int y = 0; y < 150; y += 3) {
+            for (int x = 0; x < 1000; x += 5) {
+                pixels.push_back(pixel(shown, x, y));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<Rgba> game_top = top_of_window(QUIB_STATE_GAME);
+    EXPECT_TRUE(top_of_window(QUIB_STATE_TUTORIAL) == game_top);
+    // A message dims the whole window, also the strip beside the game.
+    const auto beside_the_game = [] {
+        render_frame();
+        return pixel(al_get_backbuffer(r7f_display), 40, 300);
+    };
+    const Rgba undimmed = beside_the_game();
+    quib_tutorial_show_text = 1;
+    const Rgba dimmed = beside_the_game();
+    EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, undimmed.r + undimmed.g + undimmed.b)
+        << undimmed << " " << dimmed;
+    quib_tutorial_show_text = 0;
+    ASSERT_EQ(r7f_set_gfx_mode(640, 480, r7f_flags), R7F_GFX_OK);
+    quib_state = QUIB_STATE_TITLE;
     int counter = quib_logic_counter;
     quib_state = QUIB_STATE_TUTORIAL_OUT; // a state with no screen: nothing runs
     run_logic(3);
