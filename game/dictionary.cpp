@@ -177,11 +177,32 @@ QUIB_DICTIONARY *load_word_file(const char *path, bool with_used_flags)
     return d.release();
 }
 
+// The used flags of a state file for a word list of `count` words. Flags
+// saved for a word list of another length belong to other words.
+bool read_state_flags(const char *file_name, std::int32_t count, std::vector<unsigned char> &flags)
+{
+    file_ptr f = open_for_reading(file_name);
+    if (!f) {
+        return false;
+    }
+    char magic[sizeof(state_magic)];
+    if (!read_exactly(f.get(), magic, sizeof(magic)) || std::memcmp(magic, state_magic, sizeof(magic)) != 0) {
+        return false;
+    }
+    std::int32_t stored_count = 0;
+    if (!read_int32(f.get(), stored_count) || stored_count != count) {
+        return false;
+    }
+    flags.assign(static_cast<std::size_t>(count), 0);
+    return read_exactly(f.get(), flags.data(), flags.size());
+}
+
 // Starts a new round: every used flag is cleared and every selectable word can
 // be drawn again. A dictionary without a selectable word offers all its words,
 // because the game needs some word whenever it draws one.
 void refill(QUIB_DICTIONARY *d)
 {
+    d->refilled = 1;
     d->available_count = 0;
     for (std::int32_t i = 0; i < d->count; i++) {
         d->used[i] = 0;
@@ -215,26 +236,12 @@ bool quib_load_dictionary_config(QUIB_DICTIONARY *dictionary, const char *file_n
     if (!dictionary || !count_in_range(dictionary->count)) {
         return false;
     }
-    file_ptr f = open_for_reading(file_name);
-    if (!f) {
+    std::vector<unsigned char> flags;
+    if (!read_state_flags(file_name, dictionary->count, flags)) {
         return false;
     }
-    char magic[sizeof(state_magic)];
-    if (!read_exactly(f.get(), magic, sizeof(magic)) || std::memcmp(magic, state_magic, sizeof(magic)) != 0) {
-        return false;
-    }
-    // Flags saved for a word list of another length belong to other words.
-    std::int32_t stored_count = 0;
-    if (!read_int32(f.get(), stored_count) || stored_count != dictionary->count) {
-        return false;
-    }
-    std::size_t n = static_cast<std::size_t>(dictionary->count);
-    std::vector<unsigned char> flags(n);
-    if (!read_exactly(f.get(), flags.data(), n)) {
-        return false;
-    }
-    f.reset();
-
+    const std::size_t n = flags.size();
+    dictionary->refilled = 0;
     for (std::size_t i = 0; i < n; i++) {
         dictionary->used[i] = flags[i] ? 1 : 0;
     }
@@ -263,6 +270,14 @@ bool quib_save_dictionary_config(const QUIB_DICTIONARY *dictionary, const char *
     bytes.reserve(header_size + n);
     append_int32(bytes, dictionary->count);
     bytes.insert(bytes.end(), dictionary->used, dictionary->used + n);
+    // Another copy of the game running beside this one records the words it
+    // drew in the same file: they stay used, rather than coming again.
+    std::vector<unsigned char> stored;
+    if (!dictionary->refilled && read_state_flags(file_name, dictionary->count, stored)) {
+        for (std::size_t i = 0; i < n; i++) {
+            bytes[header_size + i] |= stored[i] ? 1 : 0;
+        }
+    }
     return r7f_io::save_bytes_atomically(file_name, bytes.data(), bytes.size());
 }
 

@@ -41,6 +41,11 @@ struct QUIB_DICTIONARY {
     std::int32_t sorted
         [QUIB_DICTIONARY_MAX_WORDS]; // word indices in alphabetical order (equal words by index), for the guess check
     std::int32_t sorted_count; // entries in sorted; the order is used only while it equals count
+    // 1: a new round began (every used flag cleared) since the state file was
+    // applied. Until then, saving keeps the words that another running copy
+    // of the game recorded in the file meanwhile; after it, those belong to
+    // the round that ended.
+    unsigned char refilled;
 };
 
 // Loading and saving the game's files
@@ -50,8 +55,10 @@ QUIB_DICTIONARY *quib_load_dictionary(
 bool quib_load_dictionary_config(
     QUIB_DICTIONARY *dictionary,
     const char *file_name); // apply the used flags of a state file ("QDCFG") and fill available
-bool quib_save_dictionary_config(const QUIB_DICTIONARY *dictionary,
-                                 const char *file_name); // write the used flags atomically
+bool quib_save_dictionary_config(
+    const QUIB_DICTIONARY *dictionary,
+    const char
+        *file_name); // write the used flags atomically, with those the file gained meanwhile (see refilled)
 
 // Playing
 int quib_dictionary_choose_word(

@@ -87,6 +87,13 @@ bytes stored_record(const std::string &word)
 const char dictionary_magic[] = "QDICT";
 const char state_magic[] = "QDCFG";
 
+bytes state_file(const bytes &used)
+{
+    bytes out = header(state_magic, static_cast<std::int32_t>(used.size()));
+    out.insert(out.end(), used.begin(), used.end());
+    return out;
+}
+
 bytes word_file(const std::vector<std::string> &words, const bytes &selectable)
 {
     bytes out = header(dictionary_magic, static_cast<std::int32_t>(words.size()));
@@ -661,6 +668,63 @@ TEST_F(DictionaryFiles, NoRepeatsAcrossASaveAndReloadOfTheState)
         EXPECT_EQ(d->available_count, 5) << "seed: " << seed;
         std::vector<int> next = draw(d.get(), 5);
         EXPECT_EQ(std::set<int>(next.begin(), next.end()), selectable) << "seed: " << seed;
+    }
+}
+
+// Two copies of the game running at once, both started from the same state
+// file: the one that exits last used to write its own record over the
+// other's, and the other's words came again. Until a copy starts a new round,
+// its save keeps what the file gained meanwhile; after the round restarts,
+// the file's flags belong to the round that ended, and it saves its own.
+TEST_F(DictionaryFiles, TwoCopiesOfTheGameKeepEachOthersUsedWords)
+{
+    const std::vector<std::string> words = {"PLAYS", "WATER", "WEIRD", "WORDS", "ZEBRA", "QUICK"};
+    write_file(path("words"), word_file(words, bytes(6, 1)));
+    const auto start = [&] {
+        dictionary_ptr d(quib_load_dictionary(path("words").c_str()));
+        EXPECT_NE(d, nullptr);
+        quib_load_dictionary_config(d.get(), path("state").c_str());
+        return d;
+    };
+    const auto used_in_file = [&] {
+        dictionary_ptr d(quib_load_dictionary(path("words").c_str()));
+        EXPECT_TRUE(quib_load_dictionary_config(d.get(), path("state").c_str()));
+        std::set<int> used;
+        for (int i = 0; i < d->count; i++) {
+            if (d->used[i]) {
+                used.insert(i);
+            }
+        }
+        return used;
+    };
+    write_file(path("state"), state_file({1, 0, 0, 0, 0, 0}));
+    {
+        std::srand(7);
+        dictionary_ptr first = start();
+        dictionary_ptr second = start();
+        std::set<int> drawn;
+        for (int i : draw(first.get(), 2)) {
+            drawn.insert(i);
+        }
+        for (int i : draw(second.get(), 2)) {
+            drawn.insert(i);
+        }
+        ASSERT_TRUE(quib_save_dictionary_config(first.get(), path("state").c_str()));
+        ASSERT_TRUE(quib_save_dictionary_config(second.get(), path("state").c_str()));
+        drawn.insert(0);
+        EXPECT_EQ(used_in_file(), drawn);
+    }
+    {
+        // The second copy plays through the round and starts a new one.
+        write_file(path("state"), state_file({1, 1, 0, 0, 0, 0}));
+        dictionary_ptr first = start();
+        dictionary_ptr second = start();
+        const int first_word = draw(first.get(), 1).front();
+        ASSERT_TRUE(quib_save_dictionary_config(first.get(), path("state").c_str()));
+        const std::vector<int> round = draw(second.get(), 5);
+        ASSERT_TRUE(second->refilled);
+        ASSERT_TRUE(quib_save_dictionary_config(second.get(), path("state").c_str()));
+        EXPECT_EQ(used_in_file(), std::set<int>(round.end() - 1, round.end())) << "first drew " << first_word;
     }
 }
 
