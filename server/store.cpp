@@ -20,6 +20,13 @@ struct PendingInsert {
     InsertDone done;
 };
 
+// A caller of store_version_later, and where the reads stood when it asked.
+struct VersionWaiter {
+    std::uint64_t reads_started = 0; // reads begun by then
+    bool reading = false;            // the last of them still under way
+    VersionDone done;
+};
+
 struct Store {
     std::string database;
     bool postgres = false;
@@ -56,7 +63,7 @@ struct Store {
     VersionRead version_last; // the outcome of the last read
     // Callers of store_version_later, served by the version thread (started
     // on first use) in the same turns as store_version's callers.
-    std::vector<VersionDone> version_waiters;
+    std::vector<VersionWaiter> version_waiters;
     std::thread version_thread;
     bool version_closing = false;
 };
@@ -288,7 +295,7 @@ VersionRead timed_read(Store &store)
 // reads, and publishes the outcome. Called with the lock held; the read
 // itself runs without it. The waiters moved out are those that asked before
 // the read began.
-void take_version_turn(Store &store, std::unique_lock<std::mutex> &lock, std::vector<VersionDone> *waiters)
+void take_version_turn(Store &store, std::unique_lock<std::mutex> &lock, std::vector<VersionWaiter> *waiters)
 {
     store.version_reading = true;
     const std::uint64_t number = ++store.version_reads_started;
@@ -303,47 +310,64 @@ void take_version_turn(Store &store, std::unique_lock<std::mutex> &lock, std::ve
     store.version_read.notify_all();
 }
 
-// The version thread: one read for every store_version_later caller waiting,
-// each told the outcome once it is in, until the store closes.
+// Whether the last read finished answers a caller, by the rule store_version
+// follows: a read that began after the caller asked, or one already under
+// way then that went unanswered. Called with the lock held.
+bool last_read_answers(const Store &store, const VersionWaiter &waiter)
+{
+    const std::uint64_t last = store.version_reads_finished;
+    return last > waiter.reads_started ||
+           (last == waiter.reads_started && waiter.reading && store.version_last.unanswered);
+}
+
+// Moves the callers that the last read answers into *told; false when there
+// are none, or no memory to move them (they then wait for the next read).
+bool take_answered(Store &store, std::vector<VersionWaiter> *told)
+{
+    const auto answered = std::partition(store.version_waiters.begin(), store.version_waiters.end(),
+                                         [&](const VersionWaiter &w) { return last_read_answers(store, w); });
+    if (answered == store.version_waiters.begin())
+        return false;
+    try {
+        told->assign(std::make_move_iterator(store.version_waiters.begin()),
+                     std::make_move_iterator(answered));
+    } catch (const std::exception &) {
+        return false;
+    }
+    store.version_waiters.erase(store.version_waiters.begin(), answered);
+    return true;
+}
+
+// The version thread, until the store closes: tells every store_version_later
+// caller the outcome of the read that answers it, whoever took that read,
+// and takes a new one for those that no read has answered yet.
 void serve_version_waiters(Store &store)
 {
     std::unique_lock lock(store.version_mutex);
     // Swapped with the store's list at each turn and emptied after it, so
     // the two lists keep their room and a busy turn allocates nothing.
-    std::vector<VersionDone> waiters;
+    std::vector<VersionWaiter> waiters;
     for (;;) {
         store.version_read.wait(lock, [&] {
             return store.version_closing || (!store.version_waiters.empty() && !store.version_reading);
         });
         if (store.version_closing)
             break;
-        take_version_turn(store, lock, &waiters);
+        if (!take_answered(store, &waiters))
+            take_version_turn(store, lock, &waiters);
         const VersionRead read = store.version_last;
-        // Those who asked during a read left unanswered are told of it
-        // too, as store_version's callers are, rather than waiting through
-        // a whole time-out more.
-        if (read.unanswered) {
-            try {
-                waiters.reserve(waiters.size() + store.version_waiters.size());
-                for (VersionDone &done : store.version_waiters)
-                    waiters.push_back(std::move(done));
-                store.version_waiters.clear();
-            } catch (const std::exception &) {
-                // No memory: they keep their place for the next read.
-            }
-        }
         lock.unlock();
-        for (VersionDone &done : waiters)
-            tell(done, read);
+        for (VersionWaiter &waiter : waiters)
+            tell(waiter.done, read);
         waiters.clear(); // before the lock: a waiter may hold up a server's shutdown
         lock.lock();
     }
-    std::vector<VersionDone> left;
+    std::vector<VersionWaiter> left;
     left.swap(store.version_waiters);
     lock.unlock();
     const VersionRead closing{false, "the store is closing", false};
-    for (VersionDone &done : left)
-        tell(done, closing);
+    for (VersionWaiter &waiter : left)
+        tell(waiter.done, closing);
 }
 
 // Starts the committers the store is still short of, all on the first
@@ -526,7 +550,8 @@ bool store_version_later(Store *store, VersionDone done)
     try {
         if (!store->version_thread.joinable())
             store->version_thread = std::thread(serve_version_waiters, std::ref(*store));
-        store->version_waiters.push_back(std::move(done));
+        store->version_waiters.push_back(
+            {store->version_reads_started, store->version_reading, std::move(done)});
     } catch (const std::exception &) {
         return false; // no thread or no memory: the caller reads the slow way
     }

@@ -960,40 +960,48 @@ TEST_P(ServerPostgresTest, ADatabaseThatStopsAnsweringFailsEachCallInTime)
 // The version is read once for everyone asking at the time, and a caller
 // only takes a read that began after it asked, so that it sees every commit
 // acknowledged before. But a read the database left unanswered is the
-// answer for those who asked while it ran as well: they have waited through
+// answer for those who asked while it ran as well, whether a caller that
+// waits (a worker) or the version thread took it: they have waited through
 // it, and a read of their own would wait a whole time-out more (the same
 // reason again, here from opening a new connection).
 TEST_P(ServerPostgresTest, WhoAsksDuringAnUnansweredVersionReadIsToldOfIt)
 {
-    const std::unique_ptr<StallableStore> stallable = stallable_store(db_, 2);
-    if (!stallable)
-        GTEST_SKIP() << "PostgreSQL is not reached through a unix socket here";
-    ASSERT_TRUE(stallable->store) << stallable->error;
-    StallingProxy &proxy = *stallable->proxy;
-    const StoreHandle &store = stallable->store;
-    ASSERT_TRUE(leaderboard::store_version(store.get()).ok);
+    using Read = leaderboard::VersionRead;
+    const auto later = [](leaderboard::Store *store) {
+        auto read = std::make_shared<std::promise<Read>>();
+        EXPECT_TRUE(leaderboard::store_version_later(store, [read](const Read &r) { read->set_value(r); }));
+        return read->get_future();
+    };
+    const auto now = [](leaderboard::Store *store) {
+        return std::async(std::launch::async, [store] { return leaderboard::store_version(store); });
+    };
+    for (const bool first_waits : {false, true}) {
+        SCOPED_TRACE(first_waits ? "a caller that waits takes the read"
+                                 : "the version thread takes the read");
+        const std::unique_ptr<StallableStore> stallable = stallable_store(db_, 2);
+        if (!stallable)
+            GTEST_SKIP() << "PostgreSQL is not reached through a unix socket here";
+        ASSERT_TRUE(stallable->store) << stallable->error;
+        leaderboard::Store *const store = stallable->store.get();
+        ASSERT_TRUE(leaderboard::store_version(store).ok);
 
-    proxy.stall(true);
-    r7f_test::ActLater let_go(std::chrono::seconds(60), [&] { proxy.stall(false); });
-    std::promise<leaderboard::VersionRead> first;
-    ASSERT_TRUE(leaderboard::store_version_later(
-        store.get(), [&](const leaderboard::VersionRead &read) { first.set_value(read); }));
-    // Well within the first read's time-out and cut.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::promise<leaderboard::VersionRead> second;
-    ASSERT_TRUE(leaderboard::store_version_later(
-        store.get(), [&](const leaderboard::VersionRead &read) { second.set_value(read); }));
-    const leaderboard::VersionRead now = leaderboard::store_version(store.get());
-    const leaderboard::VersionRead earlier = first.get_future().get();
-    const leaderboard::VersionRead later = second.get_future().get();
-    EXPECT_FALSE(earlier.ok);
-    EXPECT_TRUE(earlier.unanswered) << earlier.text;
-    for (const leaderboard::VersionRead &read : {later, now}) {
-        EXPECT_FALSE(read.ok);
-        EXPECT_TRUE(read.unanswered) << read.text;
-        EXPECT_EQ(read.text, earlier.text);
+        stallable->proxy->stall(true);
+        r7f_test::ActLater let_go(std::chrono::seconds(60), [&] { stallable->proxy->stall(false); });
+        std::future<Read> first = first_waits ? now(store) : later(store);
+        // Well within the first read's time-out and cut.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::future<Read> asked_later = later(store);
+        std::future<Read> asked_now = now(store);
+        const Read earlier = first.get();
+        EXPECT_FALSE(earlier.ok);
+        EXPECT_TRUE(earlier.unanswered) << earlier.text;
+        for (const Read &read : {asked_later.get(), asked_now.get()}) {
+            EXPECT_FALSE(read.ok);
+            EXPECT_TRUE(read.unanswered) << read.text;
+            EXPECT_EQ(read.text, earlier.text);
+        }
+        EXPECT_FALSE(let_go.acted());
     }
-    EXPECT_FALSE(let_go.acted());
 }
 
 // A database that answers, but cannot finish a statement in time (here an
