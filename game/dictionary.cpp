@@ -202,9 +202,11 @@ bool read_state_flags(const char *file_name, std::int32_t count, std::vector<uns
 // because the game needs some word whenever it draws one.
 void refill(QUIB_DICTIONARY *d)
 {
-    d->refilled = 1;
     d->available_count = 0;
     for (std::int32_t i = 0; i < d->count; i++) {
+        // Only a round that had begun ends here; the first fill of a copy
+        // that found no state file to apply ends none.
+        d->refilled |= d->used[i] ? 1 : 0;
         d->used[i] = 0;
         if (d->selectable[i]) {
             d->available[d->available_count++] = i;

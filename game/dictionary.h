@@ -55,10 +55,9 @@ QUIB_DICTIONARY *quib_load_dictionary(
 bool quib_load_dictionary_config(
     QUIB_DICTIONARY *dictionary,
     const char *file_name); // apply the used flags of a state file ("QDCFG") and fill available
-bool quib_save_dictionary_config(
-    const QUIB_DICTIONARY *dictionary,
-    const char
-        *file_name); // write the used flags atomically, with those the file gained meanwhile (see refilled)
+// Writes the used flags atomically, keeping those the file gained meanwhile
+// from another running copy of the game (see refilled).
+bool quib_save_dictionary_config(const QUIB_DICTIONARY *dictionary, const char *file_name);
 
 // Playing
 int quib_dictionary_choose_word(

@@ -69,4 +69,7 @@ void quib_format_waiting(char *out, int out_size, const char *text, int logic_co
 // drawn when no line is up.
 void quib_message_draw(float x, float y);
 void quib_draw_notice(float x, float y, const char *text, float opacity); // any line in the message style
-float quib_notice_center(float x, float text_width); // where a line asked at x is centred
+
+// Layout, usable without a display: where a line of text_width pixels asked
+// for at x is centred.
+float quib_notice_center(float x, float text_width);

@@ -3,6 +3,8 @@
 // loads again to the same used flags.
 #include "tests/fuzz/dictionary_checks.h"
 
+#include <cstdio>
+
 namespace {
 // Three selectable words and one that is only accepted as a guess.
 constexpr const char *words[] = {"CRANE", "SLATE", "PRIDE", "QUOTA"};
@@ -25,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     vantle_fuzz::dictionary_ptr dictionary = make_words();
     quib_load_dictionary_config(dictionary.get(), path.c_str());
 
+    // Saved afresh: a save keeps what a file already there recorded, as
+    // another running copy of the game would have written it.
     const std::string saved = vantle_fuzz::scratch_path("saved.cfg");
+    std::remove(saved.c_str());
     vantle_fuzz::require(quib_save_dictionary_config(dictionary.get(), saved.c_str()));
     vantle_fuzz::dictionary_ptr again = make_words();
     vantle_fuzz::require(quib_load_dictionary_config(again.get(), saved.c_str()));

@@ -697,8 +697,13 @@ TEST_F(DictionaryFiles, TwoCopiesOfTheGameKeepEachOthersUsedWords)
         }
         return used;
     };
-    write_file(path("state"), state_file({1, 0, 0, 0, 0, 0}));
-    {
+    // From a state file, and on the first run, with none to apply.
+    for (const bool first_run : {false, true}) {
+        if (first_run) {
+            fs::remove(dir / "state");
+        } else {
+            write_file(path("state"), state_file({1, 0, 0, 0, 0, 0}));
+        }
         std::srand(7);
         dictionary_ptr first = start();
         dictionary_ptr second = start();
@@ -711,8 +716,10 @@ TEST_F(DictionaryFiles, TwoCopiesOfTheGameKeepEachOthersUsedWords)
         }
         ASSERT_TRUE(quib_save_dictionary_config(first.get(), path("state").c_str()));
         ASSERT_TRUE(quib_save_dictionary_config(second.get(), path("state").c_str()));
-        drawn.insert(0);
-        EXPECT_EQ(used_in_file(), drawn);
+        if (!first_run) {
+            drawn.insert(0);
+        }
+        EXPECT_EQ(used_in_file(), drawn) << (first_run ? "first run" : "from a state file");
     }
     {
         // The second copy plays through the round and starts a new one.
