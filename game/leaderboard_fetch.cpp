@@ -37,16 +37,23 @@ std::shared_ptr<Job> current_job;
 // ones still count when the program decides how to end.
 std::atomic<int> busy_workers{0};
 
+// A score the server answered but refused (a name it does not take, too
+// many scores sent, its database down) was not sent; a table it refused is
+// not an empty one.
 void run(Job &job)
 {
     if (job.upload) {
-        job.score_sent = r7net_upload_score(job.insert_url.c_str(), QUIB_LEADERBOARD_GAME,
-                                            QUIB_LEADERBOARD_VERSION, QUIB_LEADERBOARD_MODE,
-                                            QUIB_LEADERBOARD_OPTION, job.name.c_str(), job.score, nullptr);
+        job.score_sent = r7net_upload_score_acknowledged(
+            job.insert_url.c_str(), QUIB_LEADERBOARD_GAME, QUIB_LEADERBOARD_VERSION, QUIB_LEADERBOARD_MODE,
+            QUIB_LEADERBOARD_OPTION, job.name.c_str(), job.score, nullptr);
     }
     job.table = r7net_get_leaderboard(job.query_url.c_str(), QUIB_LEADERBOARD_GAME, QUIB_LEADERBOARD_VERSION,
                                       QUIB_LEADERBOARD_MODE, QUIB_LEADERBOARD_OPTION,
                                       QUIB_LEADERBOARD_ENTRIES, false);
+    if (job.table && job.table->refused) {
+        r7net_destroy_leaderboard(job.table);
+        job.table = nullptr;
+    }
 }
 
 bool address(const char *path, std::string &out)

@@ -99,11 +99,6 @@ TableShape walk_table(const char *position, Store store)
     return shape;
 }
 
-bool begins_with(const char *text, std::string_view prefix)
-{
-    return std::strncmp(text, prefix.data(), prefix.size()) == 0;
-}
-
 R7NET_DATA *parse(const char *text)
 {
     DataPtr data(static_cast<R7NET_DATA *>(std::calloc(1, sizeof(R7NET_DATA))));
@@ -111,7 +106,7 @@ R7NET_DATA *parse(const char *text)
         return nullptr;
 
     // Acknowledgements and errors are kept whole and not read further.
-    if (begins_with(text, "Error") || begins_with(text, "ack")) {
+    if (r7net_internal::is_refusal(text) || r7net_internal::is_acknowledgement(text)) {
         data->header = copy_text(text, std::strlen(text));
         return data->header ? data.release() : nullptr;
     }
@@ -209,7 +204,7 @@ void r7net_destroy_data(R7NET_DATA *data)
 const char *r7net_get_error(const R7NET_DATA *data)
 {
     // "Error" and the two characters after it are not part of the message.
-    if (!data || !data->header || !begins_with(data->header, "Error") || std::strlen(data->header) <= 7)
+    if (!data || !r7net_internal::is_refusal(data->header) || std::strlen(data->header) <= 7)
         return nullptr;
     return data->header + 7;
 }

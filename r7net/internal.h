@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace r7net_internal {
 
@@ -19,6 +20,23 @@ inline char *copy_text(const char *text, std::size_t length)
         std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
+}
+
+// True when `text` starts with `prefix`.
+inline bool begins_with(const char *text, std::string_view prefix)
+{
+    return text && std::strncmp(text, prefix.data(), prefix.size()) == 0;
+}
+
+// The two answers that are no table: the server's acknowledgement of a
+// score, and its refusal of a request ("Error" and why).
+inline bool is_acknowledgement(const char *header)
+{
+    return begins_with(header, "ack");
+}
+inline bool is_refusal(const char *header)
+{
+    return begins_with(header, "Error");
 }
 
 } // namespace r7net_internal

@@ -2,6 +2,7 @@
 #include "r7net/leaderboard.h"
 
 #include "r7f/owned.h"
+#include "r7net/internal.h"
 #include "r7net/r7net.h"
 
 #include <algorithm>
@@ -73,6 +74,24 @@ bool add_identity(R7NET_ARGUMENTS *arguments, const char *game, const char *vers
            r7net_add_argument(arguments, "mode", mode) && r7net_add_argument(arguments, "option", option);
 }
 
+// Sends one score; the server's answer, or null when none was parsed.
+DataPtr send_score(const char *url, const char *game, const char *version, const char *mode,
+                   const char *option, const char *name, unsigned long score, const char *extra)
+{
+    if (!url || !name)
+        return nullptr;
+    char score_text[32];
+    std::snprintf(score_text, sizeof score_text, "%lu", score);
+
+    ArgumentsPtr arguments(r7net_create_arguments());
+    if (!arguments || !add_identity(arguments.get(), game, version, mode, option) ||
+        !r7net_add_argument(arguments.get(), "name", name) ||
+        !r7net_add_argument(arguments.get(), "score", score_text) ||
+        (extra && !r7net_add_argument(arguments.get(), "extra", extra)))
+        return nullptr;
+    return DataPtr(r7net_get_data(url, arguments.get()));
+}
+
 } // namespace
 
 R7NET_LEADERBOARD *r7net_get_leaderboard(const char *url, const char *game, const char *version,
@@ -129,6 +148,7 @@ bool r7net_update_leaderboard(R7NET_LEADERBOARD *leaderboard)
     DataPtr data(r7net_get_data(leaderboard->url, arguments.get()));
     if (!data)
         return false;
+    leaderboard->refused = r7net_internal::is_refusal(data->header);
 
     // Rows past the limit are not ours to keep, and there is nowhere to put them.
     int received = std::min(data->entries, limit);
@@ -166,18 +186,13 @@ void r7net_destroy_leaderboard(R7NET_LEADERBOARD *leaderboard)
 bool r7net_upload_score(const char *url, const char *game, const char *version, const char *mode,
                         const char *option, const char *name, unsigned long score, const char *extra)
 {
-    if (!url || !name)
-        return false;
-    char score_text[32];
-    std::snprintf(score_text, sizeof score_text, "%lu", score);
+    return send_score(url, game, version, mode, option, name, score, extra) != nullptr;
+}
 
-    ArgumentsPtr arguments(r7net_create_arguments());
-    if (!arguments || !add_identity(arguments.get(), game, version, mode, option) ||
-        !r7net_add_argument(arguments.get(), "name", name) ||
-        !r7net_add_argument(arguments.get(), "score", score_text) ||
-        (extra && !r7net_add_argument(arguments.get(), "extra", extra)))
-        return false;
-
-    DataPtr data(r7net_get_data(url, arguments.get()));
-    return data != nullptr;
+bool r7net_upload_score_acknowledged(const char *url, const char *game, const char *version, const char *mode,
+                                     const char *option, const char *name, unsigned long score,
+                                     const char *extra)
+{
+    const DataPtr data = send_score(url, game, version, mode, option, name, score, extra);
+    return data && r7net_internal::is_acknowledgement(data->header);
 }

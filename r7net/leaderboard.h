@@ -43,6 +43,7 @@ typedef struct R7NET_LEADERBOARD {
     int ascend;                      // true: ask for the lowest scores first
     R7NET_LEADERBOARD_ENTRY **entry; // the rows, best first as the server sends them
     int entries;                     // rows asked for at creation; rows received after an update
+    bool refused;                    // the last update was answered "Error": the server refused it (0 rows)
 } R7NET_LEADERBOARD;
 
 // Leaderboards
@@ -60,5 +61,11 @@ bool r7net_upload_score(
     const char *url, const char *game, const char *version, const char *mode, const char *option,
     const char *name, unsigned long score,
     const char *extra); // send one score (extra may be null); true when an answer was parsed
+// The same, true only when the server acknowledged the score ("ack"): false
+// also when it answered but refused it ("Error", for instance a name it does
+// not take, or too many scores sent).
+bool r7net_upload_score_acknowledged(const char *url, const char *game, const char *version, const char *mode,
+                                     const char *option, const char *name, unsigned long score,
+                                     const char *extra);
 
 #endif

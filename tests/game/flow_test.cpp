@@ -539,8 +539,9 @@ public:
         unsigned long score;
     };
 
-    explicit LeaderboardServer(std::vector<Row> rows, std::string garbage_path = "")
-        : rows_(std::move(rows)), garbage_path_(std::move(garbage_path))
+    explicit LeaderboardServer(std::vector<Row> rows, std::string garbage_path = "",
+                               std::string garbage = "<html>502 Bad Gateway</html>")
+        : rows_(std::move(rows)), garbage_path_(std::move(garbage_path)), garbage_(std::move(garbage))
     {
         server_.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
             std::unique_lock lock(mutex_);
@@ -550,7 +551,7 @@ public:
             }
             released_.wait(lock, [this] { return !holding_; });
             if (request.path == garbage_path_) {
-                response.set_content("<html>502 Bad Gateway</html>", "text/html");
+                response.set_content(garbage_, "text/html");
             } else if (request.path == QUIB_LEADERBOARD_QUERY_PATH) {
                 std::string text = "Leaderboard\r\n\r\n";
                 for (const Row &row : rows_) {
@@ -611,6 +612,7 @@ private:
     bool holding_ = false;
     std::vector<Row> rows_;
     std::string garbage_path_;
+    std::string garbage_;
     std::vector<std::string> targets_;
     bool timer_running_during_request_ = false;
 };
@@ -765,6 +767,7 @@ struct ServerFailureCase {
     const char *garbage_path; // "" for a good server; null for a refused connection
     int state;
     const char *message;
+    const char *garbage = "<html>502 Bad Gateway</html>"; // what garbage_path answers
 };
 
 std::ostream &operator<<(std::ostream &out, const ServerFailureCase &c)
@@ -779,6 +782,12 @@ const ServerFailureCase SERVER_FAILURE_CASES[] = {
     {"garbage upload answer", QUIB_LEADERBOARD_INSERT_PATH, QUIB_STATE_LEADERBOARD,
      QUIB_MESSAGE_SCORE_NOT_SENT},
     {"garbage table", QUIB_LEADERBOARD_QUERY_PATH, QUIB_STATE_GAME, QUIB_MESSAGE_LEADERBOARD_FAILED},
+    // The server answers, but refuses: the score was not stored, and a
+    // refused query is no empty leaderboard.
+    {"score refused", QUIB_LEADERBOARD_INSERT_PATH, QUIB_STATE_LEADERBOARD, QUIB_MESSAGE_SCORE_NOT_SENT,
+     "Error: name contains a control character"},
+    {"query refused", QUIB_LEADERBOARD_QUERY_PATH, QUIB_STATE_GAME, QUIB_MESSAGE_LEADERBOARD_FAILED,
+     "Error: the leaderboard is unavailable, try again later"},
 };
 
 // Every way the server can fail ends the game as before (the game-over menu
@@ -789,7 +798,7 @@ TEST_P(ServerFailureTest, FailuresOfTheServerAreToldAndTheGameGoesOn)
     std::unique_ptr<LeaderboardServer> server;
     if (c.garbage_path) {
         server = std::make_unique<LeaderboardServer>(
-            std::vector<LeaderboardServer::Row>{{"Ann", quib_encode_score(9)}}, c.garbage_path);
+            std::vector<LeaderboardServer::Row>{{"Ann", quib_encode_score(9)}}, c.garbage_path, c.garbage);
         use_server(server->base());
     } else {
         use_server(refusing_address());

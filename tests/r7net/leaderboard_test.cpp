@@ -159,15 +159,33 @@ TEST(R7NetLeaderboard, QueryTextsAreEncoded)
               query_path + "?game=my%20game&version=1%262&mode=n%C3%A4&option=0&limit=1");
 }
 
+// An "Error" answer is the server refusing the query, which the record
+// tells apart from a leaderboard that is only empty.
 TEST(R7NetLeaderboard, ErrorAndAcknowledgementGiveZeroRows)
 {
     LoopbackServer server;
-    for (const char *answer : {"Error: unknown game", "Error", "ack"}) {
-        server.answer(answer);
+    struct Case {
+        const char *answer;
+        bool refused;
+    };
+    for (const Case &c : {Case{"Error: unknown game", true}, Case{"Error", true}, Case{"ack", false},
+                          Case{"Leaderboard\r\n\r\n", false}}) {
+        server.answer(c.answer);
         LeaderboardPtr board = get_game_leaderboard(server, 10);
-        ASSERT_TRUE(board) << "answer: " << answer;
-        EXPECT_EQ(board->entries, 0) << "answer: " << answer;
+        ASSERT_TRUE(board) << "answer: " << c.answer;
+        EXPECT_EQ(board->entries, 0) << "answer: " << c.answer;
+        EXPECT_EQ(board->refused, c.refused) << "answer: " << c.answer;
     }
+    // Each update says it anew.
+    server.answer(table({{"Ann", "5", ""}}));
+    LeaderboardPtr board = get_game_leaderboard(server, 10);
+    ASSERT_TRUE(board);
+    server.answer("Error: the leaderboard is unavailable, try again later");
+    ASSERT_TRUE(r7net_update_leaderboard(board.get()));
+    EXPECT_TRUE(board->refused);
+    server.answer(table({{"Ann", "5", ""}}));
+    ASSERT_TRUE(r7net_update_leaderboard(board.get()));
+    EXPECT_FALSE(board->refused);
 }
 
 TEST(R7NetLeaderboard, RowsWithMissingFieldsKeepTheirValues)
@@ -350,11 +368,18 @@ TEST(R7NetLeaderboard, UploadIsTrueWhenAnAnswerWasParsed)
         server.answer(c.answer);
         EXPECT_EQ(r7net_upload_score(url.c_str(), "vantle", "1.2", "normal", "0", "Ann", 5, nullptr), c.want)
             << "answer: " << c.answer;
+        // Acknowledged only by "ack": an "Error" answer refused the score.
+        EXPECT_EQ(
+            r7net_upload_score_acknowledged(url.c_str(), "vantle", "1.2", "normal", "0", "Ann", 5, nullptr),
+            c.answer.rfind("ack", 0) == 0)
+            << "answer: " << c.answer;
     }
 
     int fd = -1;
     const std::string refused = refusing_url(fd);
     EXPECT_FALSE(r7net_upload_score(refused.c_str(), "vantle", "1.2", "normal", "0", "Ann", 5, nullptr));
+    EXPECT_FALSE(
+        r7net_upload_score_acknowledged(refused.c_str(), "vantle", "1.2", "normal", "0", "Ann", 5, nullptr));
     close(fd);
     EXPECT_FALSE(r7net_upload_score(url.c_str(), "vantle", "1.2", "normal", "0", nullptr, 5, nullptr));
     EXPECT_FALSE(r7net_upload_score(nullptr, "vantle", "1.2", "normal", "0", "Ann", 5, nullptr));
