@@ -12,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -250,6 +253,30 @@ bool standard_file_interface_in_force()
 
 namespace {
 
+// The file a save replaces: a player's file kept elsewhere and linked here
+// (a symbolic link into a folder of their own settings) is written where it
+// is, rather than the link being replaced by a file.
+std::string file_behind_links(const char *file_name)
+{
+    struct stat link {};
+    if (::lstat(file_name, &link) != 0 || !S_ISLNK(link.st_mode)) {
+        return file_name;
+    }
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file_name, nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string(file_name);
+}
+
+// The permissions the file being replaced has, so that a player's file kept
+// private stays private; a new file gets the usual ones.
+mode_t mode_to_keep(const std::string &target)
+{
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        return existing.st_mode & 07777;
+    }
+    return 0;
+}
+
 bool replace_file(const std::string &target, const std::string &temporary,
                   const std::function<bool(ALLEGRO_FILE *)> &write)
 {
@@ -263,6 +290,9 @@ bool replace_file(const std::string &target, const std::string &temporary,
         descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (descriptor < 0) {
             return false;
+        }
+        if (const mode_t mode = mode_to_keep(target); mode != 0) {
+            ::fchmod(descriptor, mode);
         }
         file.reset(al_fopen_fd(descriptor, "wb"));
         if (!file) {
@@ -303,9 +333,10 @@ bool save_atomically(const char *file_name, const std::function<bool(ALLEGRO_FIL
     // Unique per process and call, so saves running at the same time never
     // write into each other's temporary file.
     static std::atomic<unsigned> serial{0};
+    const std::string target = standard_file_interface_in_force() ? file_behind_links(file_name) : file_name;
     const std::string temporary =
-        std::string(file_name) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
-    return replace_file(file_name, temporary, write);
+        target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    return replace_file(target, temporary, write);
 }
 
 bool save_bytes_atomically(const char *file_name, const void *bytes, size_t size)

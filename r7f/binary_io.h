@@ -69,7 +69,9 @@ bool read_header(ALLEGRO_FILE *file, const char *name, size_t size, size_t compa
 bool standard_file_interface_in_force(); // plain files are what al_fopen opens
 // Writes a temporary file of its own beside file_name (unique per process and
 // call) and renames it over file_name, so a failed or interrupted save
-// leaves the old file whole and saves at the same time never mix.
+// leaves the old file whole and saves at the same time never mix. A
+// file_name that is a symbolic link saves into the file it points to, and
+// the file replaced keeps its permissions.
 bool save_atomically(const char *file_name, const std::function<bool(ALLEGRO_FILE *)> &write);
 bool save_bytes_atomically(const char *file_name, const void *bytes,
                            size_t size); // save_atomically of a whole buffer

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <fstream>
@@ -88,6 +91,36 @@ TEST_F(AtomicSaveTest, FailedSaveKeepsTheOldFileAndLeavesNothingElse)
         EXPECT_EQ(read(target_), "old") << c.name;
         EXPECT_EQ(names(), std::vector<std::string>{"saved.bin"}) << c.name;
     }
+}
+
+// A file the player keeps elsewhere and links here is saved where it is,
+// the link left in place; and a file kept private stays private.
+TEST_F(AtomicSaveTest, SavesThroughALinkAndKeepsTheFilesPermissions)
+{
+    const auto mode_of = [](const std::string &path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    };
+    const std::string kept = directory_.file("kept.ini");
+    write(kept, "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("kept.ini", target_.c_str()), 0);
+    ASSERT_TRUE(r7f_io::save_bytes_atomically(target_.c_str(), "new", 3));
+    struct stat link {};
+    ASSERT_EQ(::lstat(target_.c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a file";
+    EXPECT_EQ(read(kept), "new");
+    EXPECT_EQ(mode_of(kept), 0600u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"kept.ini", "saved.bin"}));
+
+    // A plain file keeps its own permissions too.
+    std::remove(target_.c_str());
+    write(target_, "old");
+    ASSERT_EQ(::chmod(target_.c_str(), 0640), 0);
+    ASSERT_TRUE(r7f_io::save_bytes_atomically(target_.c_str(), "newer", 5));
+    EXPECT_EQ(read(target_), "newer");
+    EXPECT_EQ(mode_of(target_), 0640u);
 }
 
 // Saves running at the same time each write a temporary file of their own, so
