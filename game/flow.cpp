@@ -308,8 +308,16 @@ void quib_game_apply_rules(const QUIB_GAME_RULES *rules)
     }
 }
 
+void quib_game_keep_best_score(void)
+{
+    if (quib_state == QUIB_STATE_GAME && current_player().score > quib_high_score) {
+        quib_high_score = current_player().score;
+    }
+}
+
 void quib_game_leave(void)
 {
+    quib_game_keep_best_score();
     // A score still on its way is sent all the same; only its table is not shown.
     quib_leaderboard_fetch_abandon();
     quib_leave_prompt = 0;

@@ -50,4 +50,8 @@ void quib_game_transition_out_logic(void); // slides it out; the title's main me
 // End of a game
 void quib_game_end(void); // game-over menu, or starts the upload and query (QUIB_GAME_STATE_SENDING)
 bool quib_game_beat_high_score(void); // the running game's score is above the best score it started with
-void quib_game_sending_logic(void);   // once the answer is in: the leaderboard screen, or the game-over menu
+// A word solved counts toward quib_high_score once the next word begins; a
+// game left, or a window closed, before then keeps its points all the same.
+// Only a game's score counts, never the tutorial's.
+void quib_game_keep_best_score(void);
+void quib_game_sending_logic(void); // once the answer is in: the leaderboard screen, or the game-over menu

@@ -426,6 +426,28 @@ TEST_F(FlowTest, GameOverKnowsWhetherTheHighScoreWasBeaten)
     }
 }
 
+// A solved word's points count toward the best score when the next word
+// begins, a second and a half later. A game left in between, by Exit Game,
+// keeps them all the same; the tutorial's points never count.
+TEST_F(FlowTest, LeavingDuringTheRevealOfASolvedWordKeepsItsPoints)
+{
+    for (const int state : {QUIB_STATE_GAME, QUIB_STATE_TUTORIAL}) {
+        quib_high_score = 10;
+        quib_state = QUIB_STATE_GAME;
+        quib_game_start(QUIB_GAME_MODE_NORMAL);
+        tick(); // the entry opens
+        use_secret("WATER");
+        guess("WATER");
+        ASSERT_EQ(quib_game_state, QUIB_GAME_STATE_REVEAL);
+        ASSERT_EQ(player().score, QUIB_GAME_SOLVED_POINTS);
+        EXPECT_EQ(quib_high_score, 10) << "the best score is taken when the next word begins";
+        quib_state = state;
+        quib_game_leave();
+        EXPECT_EQ(quib_high_score, state == QUIB_STATE_GAME ? QUIB_GAME_SOLVED_POINTS : 10)
+            << "state " << state;
+    }
+}
+
 TEST_F(FlowTest, UseHintMenuItemRequestsABonusLetter)
 {
     // Without fonts an item's box is the single point at its position.

@@ -207,10 +207,19 @@ TEST(StartupDisplay, StartsWithoutSettingsAndShutsDownWritingTheFiles)
     run_logic(2);
     render_frame();
 
-    // Another window of the game set a record of 900 meanwhile: this one's
-    // 75 does not replace it.
+    // The window closed during the reveal of a solved word: its points are
+    // saved, although the next word, which takes them into the best score,
+    // never began.
     char score_name[QUIB_DATA_FILE_NAME_SIZE];
     ASSERT_TRUE(quib_data_file_name(QUIB_HIGH_SCORE_FILE, score_name, sizeof(score_name)));
+    quib_high_score = 75;
+    quib_player[0].score = 100;
+    EXPECT_TRUE(quib_exit());
+    EXPECT_TRUE(quib_load_score(score_name));
+    EXPECT_EQ(quib_high_score, 100);
+
+    // Another window of the game set a record of 900 meanwhile: this one's
+    // 100 does not replace it.
     std::ofstream(score_name, std::ios::binary).write("\x84\x03\x00\x00", 4);
     quib_high_score = 75;
     EXPECT_TRUE(quib_exit());
