@@ -5,7 +5,6 @@
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_primitives.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -54,8 +53,6 @@ constexpr int blink_ticks = 10; // the square is shown and hidden for this many 
 constexpr unsigned char screen_dim_alpha = 64;
 constexpr unsigned char message_fill_alpha = 128;
 constexpr unsigned char message_frame_alpha = 255;
-constexpr float screen_right = 639.0f;
-constexpr float screen_bottom = 479.0f;
 
 constexpr int last_step = 8;
 constexpr int finished_step = 9;
@@ -369,18 +366,14 @@ void quib_tutorial_render_message(void)
     const float t = static_cast<float>(quib_tutorial_rtly);
     const float r = static_cast<float>(quib_tutorial_rbrx);
     const float b = static_cast<float>(quib_tutorial_rbry);
-    // The whole window dims, as far as the background reaches, also where
-    // the window is wider or taller than the game.
-    R7F_VIEW *game_view = r7f_get_current_view();
-    const R7F_VIEW *window = r7f_default_view;
-    if (window && game_view) {
+    // The whole window dims, drawn through the framework's view, which covers
+    // it however the window is shaped; the box goes back to the game's view.
+    if (const R7F_VIEW *window = r7f_default_view) {
+        R7F_VIEW *game_view = r7f_get_current_view();
         r7f_select_view(r7f_default_view);
-        al_draw_filled_rectangle(
-            std::min(window->left, 0.0f), std::min(window->top, 0.0f), std::max(window->right, screen_right),
-            std::max(window->bottom, screen_bottom), al_map_rgba(0, 0, 0, screen_dim_alpha));
+        al_draw_filled_rectangle(window->left, window->top, window->right, window->bottom,
+                                 al_map_rgba(0, 0, 0, screen_dim_alpha));
         r7f_select_view(game_view);
-    } else {
-        al_draw_filled_rectangle(0, 0, screen_right, screen_bottom, al_map_rgba(0, 0, 0, screen_dim_alpha));
     }
     al_draw_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, message_frame_alpha), 0);
     al_draw_filled_rectangle(l, t, r, b, al_map_rgba(0, 0, 0, message_fill_alpha));

@@ -69,8 +69,9 @@ struct AnswerCache;
 WebAnswer web_answer(Store *store, const Limits &limits, const WebRequest &request, AnswerCache *kept);
 // For a server's I/O thread, which must not wait on the database: calls
 // done once with the answer when it needs no database read (the stylesheet,
-// a refusal of the request itself, a kept answer still current), or with none
-// when only web_answer can answer it. The version is read at once where that
+// a refusal of the request itself, a kept answer still current, or 503 when
+// the database left the version read unanswered), or with none when only
+// web_answer can answer it. The version is read at once where that
 // is quick (SQLite); otherwise done comes on the store's version thread once
 // the shared version read is in (store_version_later), so it must neither
 // block long nor throw.
